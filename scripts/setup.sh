@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs (only those missing), configures and builds.
+#   scripts/setup.sh              release build in build/
+#   scripts/setup.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=build
+cmake_args=()
+if [[ "${1:-}" == "--sanitize" ]]; then
+    build_dir=build-asan
+    cmake_args+=(-DQORV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DQORV_BUILD_BENCH=OFF)
+fi
+if [[ -n "${QORV_WERROR:-}" ]]; then
+    cmake_args+=(-DQORV_WERROR=ON)
+fi
+
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
+          libgl-dev libcurl4-openssl-dev libbenchmark-dev xvfb xauth fonts-dejavu-core python3)
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    sudo=()
+    if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
+    export DEBIAN_FRONTEND=noninteractive
+    if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+        "${sudo[@]}" apt-get update -q
+        "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+    fi
+fi
+
+if [[ ! -f "$build_dir/build.ninja" ]]; then
+    cmake -S . -B "$build_dir" -G Ninja "${cmake_args[@]}"
+elif ((${#cmake_args[@]})); then
+    cmake -S . -B "$build_dir" "${cmake_args[@]}" >/dev/null
+fi
+cmake --build "$build_dir"

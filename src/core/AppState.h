@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The program-wide start-up state that the command line fills and the rest reads.
+struct AppState
+{
+    static constexpr int MaxFileNames = 99;
+
+    bool runMode = false;
+    bool silent = false;
+    bool hidden = false;
+    bool keepOpen = false; // "-o": application kept open
+
+    // Command-line server values ("-x", "-n", "-d", "-u", "-p").
+    QString serverName;
+    QString portNumber = QStringLiteral("3013");
+    QString domain;
+    QString userId;
+    QString password;
+    // 1 the command line, 2 the options with the settings' default server, 3 the options dialog.
+    int serverSource = 2;
+
+    QStringList fileNames;
+    int droppedFileNames = 0; // names beyond the 99th, which are ignored
+    bool quitRequest = false;
+
+    // The activity log folder: the current directory at start-up, later the output
+    // folder of job 1.
+    QString logFolder;
+
+    // Reports made since start (the exit status of unattended runs depends on it).
+    int reportCount = 0;
+
+    static AppState &instance();
+    // Back to the initial values (tests).
+    static void reset();
+};

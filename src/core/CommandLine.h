@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct AppState;
+
+// Turns the command line into the program-wide start-up state.
+class CommandLine
+{
+public:
+    // Parses the text after the program's path into the state; reports message 131 for
+    // every bad switch (to the log once "-s" has been read).
+    static void parse(const QString &commandLine, AppState &state);
+    // Takes the next token off the front of rest (already trimmed) and shortens rest.
+    static QString nextToken(QString &rest);
+    static QString RemoveSurroundingQuotes(const QString &strQuoted);
+    // Rebuilds one command-line text from the arguments the shell split: an argument with
+    // a blank or "|" is quoted so that it stays one token.
+    static QString joinArguments(const QStringList &arguments);
+};

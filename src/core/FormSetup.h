@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class QAction;
+class QMenu;
+class QObject;
+class QWidget;
+
+// The common set-up every window runs when it loads: locale fonts, captions from the
+// string table, centring, and the two kinds of help.
+namespace FormSetup {
+// Window title from the string table; the product title on any failure.
+void LoadFormCaption(QWidget *window, int id);
+// Caption ("text" property) of any control; the product title on any failure.
+void LoadControlCaption(QObject *control, int id);
+// Menu caption: the trimmed text, or the product title when the text is empty.
+void LoadMenuCaption(QAction *action, int id);
+void LoadMenuCaption(QMenu *menu, int id);
+// Sets the locale font (face, size, character set) on every control of the window for the
+// four East Asian locales; any other locale leaves the design fonts alone.
+void ApplyLocaleFonts(QWidget *window);
+void ApplyLocaleFonts(QWidget *window, int localeId);
+// Places the window in the middle of its screen.
+void CenterForm(QWidget *window);
+// Shows a help topic by number in the program's help window.
+void ShowHelpTopic(int topic);
+// Gives a control a What's-This topic, shown on a right-button release over it.
+void SetWhatsThisTopic(QWidget *control, int topic);
+// Design font of every window: face id 147 is replaced by the platform's sans face, size id 158.
+void ApplyDesignFont(QWidget *window);
+} // namespace FormSetup

@@ -1,0 +1,10 @@
+#include "Platform.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    Platform::prepareEnvironment();
+    QApplication app(argc, argv);
+    return 0;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "MacroTable.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class JobView;
+
+// Every value of one production job. The job window is a view of it; the reader, writer,
+// file flows and run driver work on it without any window.
+class JobRecord : public QObject
+{
+    Q_OBJECT
+public:
+    explicit JobRecord(QObject *parent = nullptr);
+
+    // Values kept in the original window's controls.
+    QString owner;                 // `owner`
+    QStringList syntaxFiles;       // `syntaxfilenames`, in run order
+    QString comments;              // `Comments`, lines separated by "\r\n"
+    QString outputFolder;          // `FolderforOutput`
+    int printOutput = 0;           // `chkPrintoutput`: 1 checked, 0 unchecked
+
+    // Values kept as the original window's members.
+    qint16 intExpFileType = 0;     // 0 HTML, 1 text, 2 spreadsheet, 3 RTF, 4 presentation
+    QString strImgFileType;        // chart image format name
+    qint16 intExportWhat = 3;      // 0 document, 1 document without charts, 2 charts, 3 nothing
+    QString strTempFileName;       // working copy
+    QString strRealFileName;       // job file as the user knows it
+    qint16 intOutputType = 0;      // 0 Viewer, 1 Zavod Idezuv
+    QString strSyntaxInput = QStringLiteral("BATCH");
+    QString strSyntaxError = QStringLiteral("STOP");
+
+    MacroTable macros;             // the job's own macro table
+
+    int jobNumber = 0;             // the window's `Tag`
+
+    QString title() const { return m_title; }
+    void setTitle(const QString &title);
+
+    // The window showing this job, or nullptr.
+    JobView *view() const { return m_view; }
+    void setView(JobView *view) { m_view = view; }
+
+    // Tells the view that values were changed from outside it.
+    void notifyChanged();
+
+Q_SIGNALS:
+    void titleChanged(const QString &title);
+    void valuesChanged();
+
+private:
+    QString m_title;
+    JobView *m_view = nullptr;
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "JobRecord.h"
+#include "PublishRecord.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Changed, has file and in use flags of one open job.
+struct JobState
+{
+    bool changed = false;
+    bool hasFile = false;
+    bool inUse = true;
+};
+
+// The open-job table: one entry per job made or opened, numbered from 1, never reused
+// and never removed while the program runs. It owns the job records.
+class OpenJobTable
+{
+public:
+    static OpenJobTable &instance();
+
+    // Adds an entry and returns its job number. The record's jobNumber is set.
+    int addEntry(std::unique_ptr<JobRecord> record, JobState state);
+    int count() const { return int(m_entries.size()); }
+    bool isValid(int jobNumber) const { return jobNumber >= 1 && jobNumber <= count(); }
+
+    JobRecord *record(int jobNumber) const;
+    JobState &state(int jobNumber);
+    PublishRecord &publish(int jobNumber);
+
+    void markChanged(int jobNumber);
+    // Clears the in-use flag (the window was closed); the entry stays.
+    void close(int jobNumber);
+    bool anyInUse() const;
+    // Number of in-use jobs.
+    int inUseCount() const;
+
+    // How many open windows already show the path (the two-copies rule): titles that
+    // contain the path, case ignored; one window that is itself a "COPY OF" counts 0.
+    // extraTitles are other loaded windows' titles (the main frame's).
+    int countOpenCopies(const QString &path, const QStringList &extraTitles = {}) const;
+
+    // Empties the table (tests only).
+    void reset();
+
+private:
+    struct Entry
+    {
+        std::unique_ptr<JobRecord> record;
+        JobState state;
+        PublishRecord publish;
+    };
+    std::vector<Entry> m_entries;
+};
+
+// Where the document flows ask for a window to be made or closed. The main frame installs
+// one; without it jobs live without windows (tests, unattended runs keep working).
+class JobWindowHost
+{
+public:
+    virtual ~JobWindowHost() = default;
+    // Makes the window for the job (hidden when visible is false).
+    virtual void openWindow(int jobNumber, bool visible) = 0;
+    // Unloads the job's window without asking anything.
+    virtual void closeWindow(int jobNumber) = 0;
+    // Shows the toolbar buttons that need a job.
+    virtual void showJobButtons() = 0;
+    // Titles of the other loaded windows (the main frame), for the two-copies rule.
+    virtual QStringList otherWindowTitles() const = 0;
+
+    static JobWindowHost *current();
+    static void install(JobWindowHost *host);
+};

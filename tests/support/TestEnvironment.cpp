@@ -1,0 +1,55 @@
+#include "TestEnvironment.h"
+
+#include "AppState.h"
+#include "Interaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TestEnvironment::TestEnvironment()
+    : m_oldCwd(QDir::currentPath()), m_oldRegistry(qgetenv("QORV_REGISTRY")),
+      m_oldTmp(qgetenv("TMPDIR"))
+{
+    QDir().mkpath(tempFolder());
+    QDir().mkpath(workFolder());
+    qputenv("QORV_REGISTRY", registryPath().toUtf8());
+    qputenv("TMPDIR", tempFolder().toUtf8());
+    QDir::setCurrent(workFolder());
+    AppState::reset();
+    AppState::instance().logFolder = workFolder();
+    Interaction::install(&m_interaction);
+}
+
+TestEnvironment::~TestEnvironment()
+{
+    Interaction::install(nullptr);
+    AppState::reset();
+    QDir::setCurrent(m_oldCwd);
+    if (m_oldRegistry.isNull())
+        qunsetenv("QORV_REGISTRY");
+    else
+        qputenv("QORV_REGISTRY", m_oldRegistry);
+    if (m_oldTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", m_oldTmp);
+}
+
+QString TestEnvironment::writeFile(const QString &relative, const QByteArray &content) const
+{
+    const QString full = QDir::isAbsolutePath(relative) ? relative : path(relative);
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    QFile f(full);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(content);
+    return full;
+}
+
+QByteArray TestEnvironment::readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ScriptedInteraction.h"
+
+#include <QTemporaryDir>
+
+// A fresh world for one test: its own settings file, temporary folder and current
+// directory below a new temporary folder, a reset start-up state and a scripted
+// interaction. Everything is restored when it goes out of scope.
+class TestEnvironment
+{
+public:
+    TestEnvironment();
+    ~TestEnvironment();
+
+    QString root() const { return m_dir.path(); }
+    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+    QString registryPath() const { return path(QStringLiteral("registry.reg")); }
+    QString tempFolder() const { return path(QStringLiteral("tmp")); }
+    QString workFolder() const { return path(QStringLiteral("work")); }
+    ScriptedInteraction &interaction() { return m_interaction; }
+
+    // Writes a file (creating its folder) and returns its full path.
+    QString writeFile(const QString &relative, const QByteArray &content) const;
+    static QByteArray readFile(const QString &path);
+
+private:
+    QTemporaryDir m_dir;
+    QString m_oldCwd;
+    QByteArray m_oldRegistry;
+    QByteArray m_oldTmp;
+    ScriptedInteraction m_interaction;
+};
