@@ -1,0 +1,50 @@
+#include "ProgramRunner.h"
+
+#include <QDir>
+#include <QProcess>
+
+ProgramRunner::ProgramRunner(const QString &program)
+    : m_path(programFolder() + QLatin1Char('/') + program),
+      m_env(QProcessEnvironment::systemEnvironment())
+{
+    m_cwd = QDir::currentPath();
+}
+
+QString ProgramRunner::programFolder()
+{
+    const QString fromEnv = qEnvironmentVariable("QORV_PROGRAM_DIR");
+    return fromEnv.isEmpty() ? QDir::currentPath() : fromEnv;
+}
+
+void ProgramRunner::useCurrentTestWorld()
+{
+    m_env.insert(QStringLiteral("QORV_REGISTRY"), qEnvironmentVariable("QORV_REGISTRY"));
+    m_env.insert(QStringLiteral("TMPDIR"), qEnvironmentVariable("TMPDIR"));
+    m_cwd = QDir::currentPath();
+}
+
+ProgramRun ProgramRunner::run(const QStringList &arguments, int timeoutMs) const
+{
+    ProgramRun result;
+    QProcess process;
+    process.setProgram(m_path);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(m_cwd);
+    process.setProcessEnvironment(m_env);
+    process.start();
+    if (!process.waitForStarted(10000)) {
+        result.standardError = process.errorString();
+        return result;
+    }
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutMs)) {
+        result.timedOut = true;
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    result.crashed = process.exitStatus() == QProcess::CrashExit;
+    result.exitCode = process.exitCode();
+    result.standardOutput = QString::fromUtf8(process.readAllStandardOutput());
+    result.standardError = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
