@@ -25,8 +25,13 @@ void ApplyLocaleFonts(QWidget *window, int localeId);
 void CenterForm(QWidget *window);
 // Shows a help topic by number in the program's help window.
 void ShowHelpTopic(int topic);
+// The help file: the program folder + "/Qorvprod.Hlp" until start-up or a test sets it.
+QString HelpFilePath();
+void SetHelpFilePath(const QString &path);
 // Gives a control a What's-This topic, shown on a right-button release over it.
 void SetWhatsThisTopic(QWidget *control, int topic);
+// The topic of the last What's-This pop-up shown (0 before the first); tests read it.
+int LastWhatsThisTopic();
 // Design font of every window: face id 147 is replaced by the platform's sans face, size id 158.
 void ApplyDesignFont(QWidget *window);
 } // namespace FormSetup

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Every message the program reports goes through here: a message box when interactive,
 // an entry in the activity log "qorvprod.log" when silent. Without a display a box cannot
 // be answered, so its text goes to standard error and the log and it returns 0.
@@ -22,4 +24,10 @@ public:
     // Appends one entry (time stamp line, message, empty line); true when the file exists
     // afterwards.
     static bool appendToLog(const QString &logFile, const QString &message);
+
+    // Whether a box can be answered: Platform::hasDisplay() unless overridden. Tests that
+    // answer boxes through a scripted interaction run offscreen and set true; nullopt
+    // restores the display check.
+    static void setDisplayOverride(std::optional<bool> displayAvailable);
+    static bool displayAvailable();
 };

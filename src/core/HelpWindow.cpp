@@ -1,0 +1,96 @@
+#include "HelpWindow.h"
+
+#include "HelpFile.h"
+#include "StringTable.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace {
+HelpWindow *g_shared = nullptr;
+}
+
+HelpWindow *HelpWindow::shared()
+{
+    if (!g_shared) {
+        g_shared = new HelpWindow;
+        QObject::connect(g_shared, &QObject::destroyed, [] { g_shared = nullptr; });
+        // A top-level widget must go before the application object does.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { delete g_shared; });
+    }
+    return g_shared;
+}
+
+HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmHelp"));
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("lblTopicTitle"));
+    QFont titleFont = m_title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    m_title->setFont(titleFont);
+    m_title->setWordWrap(true);
+    m_title->setTextFormat(Qt::PlainText);
+
+    m_text = new QTextBrowser(this);
+    m_text->setObjectName(QStringLiteral("txtTopic"));
+    m_text->setOpenLinks(false);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_title);
+    layout->addWidget(m_text, 1);
+    layout->addWidget(buttons);
+    resize(520, 420);
+}
+
+void HelpWindow::showTopic(const QString &helpFile, int topic)
+{
+    m_topic = topic;
+    HelpFile file;
+    const bool readable = file.load(helpFile);
+    QString title;
+    QString html;
+    if (file.contains(topic)) {
+        const HelpFile::Topic t = file.topic(topic);
+        title = t.title;
+        html = HelpFile::textAsHtml(t.text);
+    } else if (!readable) {
+        title = tr("Help file not found");
+        html = QLatin1String("<p>") +
+               tr("The help file %1 could not be read.")
+                   .arg(QDir::toNativeSeparators(helpFile).toHtmlEscaped()) +
+               QLatin1String("</p>");
+    } else {
+        title = tr("Topic not found");
+        html = QLatin1String("<p>") +
+               tr("Help topic %1 is not in the help file %2.")
+                   .arg(topic)
+                   .arg(QDir::toNativeSeparators(helpFile).toHtmlEscaped()) +
+               QLatin1String("</p>");
+    }
+    setWindowTitle(StringTable::title() + QLatin1String(" - ") + title);
+    m_title->setText(title);
+    m_text->setHtml(html);
+    show();
+    raise();
+    activateWindow();
+}
+
+QString HelpWindow::topicTitle() const
+{
+    return m_title->text();
+}
+
+QString HelpWindow::topicText() const
+{
+    return m_text->toPlainText();
+}

@@ -1,0 +1,121 @@
+#include "MessageReporter.h"
+
+#include "AppState.h"
+#include "Interaction.h"
+#include "Platform.h"
+#include "StringTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+std::optional<bool> g_displayOverride;
+
+QString oneLine(QString message)
+{
+    message.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    message.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    message.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return message;
+}
+
+void writeStandardError(const QString &message)
+{
+    const QByteArray line =
+        (StringTable::title() + QLatin1String(": ") + oneLine(message) + QLatin1Char('\n'))
+            .toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+// A box nobody can answer must not wait: without a display the text goes to standard
+// error and the log, and the caller gets 0 as from a silent report. stderrWritten says the
+// line already written for run modes, so it is not written twice.
+int deliverBox(const QString &message, int style, bool stderrWritten)
+{
+    if (!MessageReporter::displayAvailable()) {
+        if (!stderrWritten)
+            writeStandardError(message);
+        MessageReporter::appendToLog(MessageReporter::logFilePath(), message);
+        return Interaction::None;
+    }
+    return Interaction::current().messageBox(message, StringTable::title(), style);
+}
+} // namespace
+
+int MessageReporter::report(const QString &text, int id, int style)
+{
+    AppState &state = AppState::instance();
+    ++state.reportCount;
+
+    if (!StringTable::contains(id)) {
+        // The message cannot be built: the product title stands in, as a box even when
+        // silent. The scheduler's line names what was meant.
+        const QString what = (text.isEmpty() ? QString() : text + QLatin1Char(' ')) +
+                             QStringLiteral("(undefined message %1)").arg(id);
+        if (state.runMode)
+            writeStandardError(what);
+        deliverBox(StringTable::title(), style, state.runMode);
+        return Interaction::None;
+    }
+
+    QString message = StringTable::text(id);
+    if (!text.isEmpty())
+        message = text + QLatin1Char(' ') + message;
+
+    // In run modes a scheduler records standard error: every message is one line there.
+    if (state.runMode)
+        writeStandardError(message);
+    if (state.silent) {
+        appendToLog(logFilePath(), message);
+        return Interaction::None;
+    }
+    return deliverBox(message, style, state.runMode);
+}
+
+int MessageReporter::showBox(const QString &message, int style)
+{
+    AppState &state = AppState::instance();
+    ++state.reportCount;
+    if (state.runMode)
+        writeStandardError(message);
+    return deliverBox(message, style, state.runMode);
+}
+
+QString MessageReporter::logFilePath()
+{
+    const QString folder = AppState::instance().logFolder;
+    return QDir(folder.isEmpty() ? QDir::currentPath() : folder)
+        .filePath(QLatin1String(LogFileName));
+}
+
+bool MessageReporter::appendToLog(const QString &logFile, const QString &message)
+{
+    QString body = message;
+    body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+
+    // Failures are not reported (this is where reports go): a log that cannot be opened
+    // loses the entry.
+    QFile file(logFile);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        const QString entry =
+            Platform::logTimeStamp() + QLatin1Char('\n') + body + QLatin1String("\n\n");
+        file.write(entry.toUtf8());
+        file.close();
+    }
+    return QFileInfo::exists(logFile);
+}
+
+void MessageReporter::setDisplayOverride(std::optional<bool> displayAvailable)
+{
+    g_displayOverride = displayAvailable;
+}
+
+bool MessageReporter::displayAvailable()
+{
+    return g_displayOverride.value_or(Platform::hasDisplay());
+}
