@@ -12,6 +12,10 @@
 
 QString Platform::programFolder()
 {
+    // Test programs are built outside the program folder; QORV_PROGRAM_DIR names it for them.
+    const QString overridden = qEnvironmentVariable("QORV_PROGRAM_DIR");
+    if (!overridden.isEmpty())
+        return overridden;
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
     // Before the application object exists: the folder of the running executable.
@@ -71,7 +75,8 @@ QString Platform::logTimeStamp()
     const int minutes = qAbs(offset) / 60;
     return now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) +
            (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
-           QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0'))
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
                .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
@@ -104,8 +109,8 @@ void Platform::prepareEnvironment()
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         // Under cron there is no runtime folder; give Qt a private one so it stays quiet.
-        const QString dir = QDir::tempPath() + QStringLiteral("/runtime-") +
-                            QString::number(geteuid());
+        const QString dir =
+            QDir::tempPath() + QStringLiteral("/runtime-") + QString::number(geteuid());
         QDir().mkpath(dir);
         QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));

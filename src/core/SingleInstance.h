@@ -1,8 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <QLockFile>
 #include <QString>
-#include <memory>
 
 // A per-user lock that tells whether another copy of the program is running.
 // Stale locks left by a dead process are taken over.
@@ -16,6 +16,7 @@ public:
     QString lockPath() const { return m_path; }
 
 private:
+    QString m_name;
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
 };
