@@ -40,6 +40,17 @@ bool isServerLetter(QChar letter)
     return QStringLiteral("xndup").contains(letter.toLower());
 }
 
+// "-" always starts a switch. "/" also starts absolute paths here, so a "/" token is a
+// switch only in the short forms "/S" and "/X=value" (and a lone "/", a bad switch).
+bool isSwitch(const QString &token)
+{
+    if (token.startsWith(QLatin1Char('-')))
+        return true;
+    if (!token.startsWith(QLatin1Char('/')))
+        return false;
+    return token.size() <= 2 || token.at(2) == QLatin1Char('=');
+}
+
 void parseSwitch(const QString &token, AppState &state)
 {
     const QChar letter = token.size() > 1 ? token.at(1).toLower() : QChar();
@@ -80,7 +91,7 @@ void CommandLine::parse(const QString &commandLine, AppState &state)
     while (!rest.isEmpty()) {
         rest = rest.trimmed();
         const QString token = nextToken(rest);
-        if (token.startsWith(QLatin1Char('-')) || token.startsWith(QLatin1Char('/'))) {
+        if (isSwitch(token)) {
             parseSwitch(token, state);
         } else if (state.fileNames.size() < AppState::MaxFileNames) {
             state.fileNames.append(token);
