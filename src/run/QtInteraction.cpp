@@ -1,0 +1,132 @@
+#include "QtInteraction.h"
+
+#include "frmPrompt.h"
+#include "RunAlert.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+QtInteraction::QtInteraction(bool displayAvailable) : m_display(displayAvailable) {}
+
+QWidget *QtInteraction::dialogParent()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
+int QtInteraction::messageBox(const QString &text, const QString &caption, int style)
+{
+    if (!m_display)
+        return m_headless.messageBox(text, caption, style);
+
+    QMessageBox box(dialogParent());
+    box.setWindowTitle(caption);
+    box.setText(text);
+    box.setTextFormat(Qt::PlainText);
+    switch (style) {
+    case YesNo:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case YesNoCancel:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case OkExclamation:
+        box.setIcon(QMessageBox::Warning);
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    default:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return Ok;
+    case QMessageBox::Yes:
+        return Yes;
+    case QMessageBox::No:
+        return No;
+    case QMessageBox::Cancel:
+        return Cancel;
+    default:
+        // Closed by the frame or Escape: the box's escape button, else Cancel.
+        return style == YesNo ? No : (style == YesNoCancel ? Cancel : Ok);
+    }
+}
+
+QString QtInteraction::qtFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString &pattern : patterns) {
+            pattern = pattern.trimmed();
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");
+        }
+        // Qt takes the patterns from the last parentheses, so the description keeps its own
+        // text and the converted patterns follow it.
+        filters.append(parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')'));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+QString QtInteraction::openFileName(const FileDialog &request)
+{
+    if (!m_display)
+        return m_headless.openFileName(request);
+    QFileDialog dialog(dialogParent(), request.title, QString(), qtFilter(request.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString QtInteraction::saveFileName(const FileDialog &request)
+{
+    if (!m_display)
+        return m_headless.saveFileName(request);
+    QFileDialog dialog(dialogParent(), request.title, QString(), qtFilter(request.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The program asks its own replace question after the dialog.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+bool QtInteraction::runAlert(bool *dontShowAgain)
+{
+    if (!m_display)
+        return m_headless.runAlert(dontShowAgain);
+    RunAlert alert(dialogParent());
+    alert.exec();
+    if (dontShowAgain)
+        *dontShowAgain = alert.acknowledged() && alert.dontShowAgain();
+    return alert.acknowledged();
+}
+
+bool QtInteraction::promptValues(const QString &caption, const QList<PromptRow> &rows,
+                                 QStringList *answers)
+{
+    if (!m_display)
+        return m_headless.promptValues(caption, rows, answers);
+    frmPrompt prompt(rows, dialogParent());
+    prompt.setWindowTitle(caption);
+    prompt.exec();
+    if (answers)
+        *answers = prompt.answers();
+    return !prompt.cancelled();
+}
