@@ -383,10 +383,11 @@ QString quoted(const QString &s)
 QByteArray serialise(const Document &doc)
 {
     const QLatin1StringView eol("\r\n");
-    QString out = kHeader + eol;
+    QString out = kHeader + eol + eol;
     for (const QString &line : doc.preamble)
         out += line + eol;
-    out += eol;
+    if (!doc.preamble.isEmpty())
+        out += eol;
     for (const Section &section : doc.sections) {
         out += QLatin1Char('[') + section.path + QLatin1Char(']') + eol;
         for (const Entry &e : section.entries) {
