@@ -32,8 +32,8 @@ void writeStandardError(const QString &message)
 }
 
 // A box nobody can answer must not wait: without a display the text goes to standard
-// error and the log, and the caller gets 0 as from a silent report. stderrWritten says the
-// line already written for run modes, so it is not written twice.
+// error and the log, and the caller gets 0 as from a silent report. stderrWritten: the run
+// mode line is already out, so the text is not written twice.
 int deliverBox(const QString &message, int style, bool stderrWritten)
 {
     if (!MessageReporter::displayAvailable()) {
