@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "Interaction.h"
+#include "MessageReporter.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,11 +20,14 @@ TestEnvironment::TestEnvironment()
     AppState::reset();
     AppState::instance().logFolder = workFolder();
     Interaction::install(&m_interaction);
+    // Boxes are answered by the scripted interaction even on the offscreen platform.
+    MessageReporter::setDisplayOverride(true);
 }
 
 TestEnvironment::~TestEnvironment()
 {
     Interaction::install(nullptr);
+    MessageReporter::setDisplayOverride(std::nullopt);
     AppState::reset();
     QDir::setCurrent(m_oldCwd);
     if (m_oldRegistry.isNull())
