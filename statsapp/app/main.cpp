@@ -1,0 +1,122 @@
+#include "DarerurAutomation.h"
+#include "DarerurRegistrar.h"
+#include "JsonLineServer.h"
+#include "Platform.h"
+#include "StatsApplication.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+void printError(const QString &text)
+{
+    std::fprintf(stderr, "darerur: %s\n", text.toLocal8Bit().constData());
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: darerur -register\n"
+                         "       darerur -Automation\n"
+                         "       darerur [-batch] [-stop] SYNTAXFILE [-save OUTPUT.qvo]\n"
+                         "       darerur -dump OUTPUT.qvo\n");
+    return 2;
+}
+
+bool isSwitch(const QString &arg, const char *name)
+{
+    return (arg.startsWith(QLatin1Char('-')) || arg.startsWith(QLatin1Char('/'))) &&
+           arg.mid(1).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+QString ownPath()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+// Runs a syntax file directly and prints its output as text.
+int runDirect(const QStringList &args)
+{
+    bool batch = false;
+    bool stop = false;
+    QString file;
+    QString save;
+    for (int i = 0; i < args.size(); ++i) {
+        if (isSwitch(args.at(i), "batch"))
+            batch = true;
+        else if (isSwitch(args.at(i), "stop"))
+            stop = true;
+        else if (isSwitch(args.at(i), "save") && i + 1 < args.size())
+            save = args.at(++i);
+        else if (file.isEmpty() && !args.at(i).startsWith(QLatin1Char('-')))
+            file = args.at(i);
+        else
+            return usage();
+    }
+    if (file.isEmpty())
+        return usage();
+    StatsApplication app;
+    const SyntaxEngine::Outcome outcome = app.runSyntax(file, batch, stop);
+    std::fputs(app.viewer.toPlainText().toUtf8().constData(), stdout);
+    QString error;
+    if (!save.isEmpty() && !app.saveAs(StatsApplication::Viewer, save, &error)) {
+        printError(error);
+        return 1;
+    }
+    return outcome.ok && outcome.errorCount == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    Platform::prepareEnvironment();
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    if (args.isEmpty())
+        return usage();
+
+    if (isSwitch(args.first(), "register")) {
+        QString error;
+        if (!DarerurRegistrar::registerApplication(ownPath(), &error)) {
+            printError(QStringLiteral("registration failed: ") + error);
+            return 1;
+        }
+        return 0;
+    }
+    if (isSwitch(args.first(), "dump") && args.size() == 2) {
+        OutputDocument doc;
+        QString error;
+        if (!OutputDocument::loadViewer(args.at(1), &doc, &error)) {
+            printError(error);
+            return 1;
+        }
+        std::fputs(doc.toPlainText().toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (args.contains(QStringLiteral("-Automation"), Qt::CaseInsensitive) ||
+        args.contains(QStringLiteral("/Automation"), Qt::CaseInsensitive)) {
+        // The client may go away at any time: a failed write ends the session, not a signal.
+        std::signal(SIGPIPE, SIG_IGN);
+        StatsApplication app;
+        DarerurAutomation automation(&app);
+        // The graphical application object is made only when printing needs it, so that a
+        // session that does not print starts fast.
+        std::unique_ptr<QGuiApplication> gui;
+        automation.ensureGui = [&]() {
+            if (!QCoreApplication::instance())
+                gui = std::make_unique<QGuiApplication>(argc, argv);
+            return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+        };
+        return JsonLineServer::serve(STDIN_FILENO, STDOUT_FILENO, [&](const AutomationRequest &r) {
+            return automation.handle(r);
+        });
+    }
+    return runDirect(args);
+}

@@ -1,0 +1,248 @@
+#include "OutputDocument.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace {
+
+QString xmlEscaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\r':
+            break;
+        default:
+            // Control characters are not allowed in XML 1.0.
+            if (c.unicode() < 0x20 && c != u'\n' && c != u'\t')
+                out += QLatin1Char(' ');
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+void appendRtfText(QByteArray &out, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == '\\' || c == '{' || c == '}') {
+            out += '\\';
+            out += char(c);
+        } else if (c == '\n') {
+            out += "\\line ";
+        } else if (c == '\r') {
+            continue;
+        } else if (c == '\t') {
+            out += "\\tab ";
+        } else if (c >= 0x20 && c < 0x80) {
+            out += char(c);
+        } else if (c < 0x20) {
+            out += ' ';
+        } else {
+            // \uN takes a signed 16-bit number; "?" is what readers without Unicode show.
+            out += "\\u" + QByteArray::number(qint16(c)) + '?';
+        }
+    }
+}
+
+} // namespace
+
+QString OutputItem::kindName(Kind kind)
+{
+    switch (kind) {
+    case Log:
+        return QStringLiteral("log");
+    case Title:
+        return QStringLiteral("title");
+    case Text:
+        return QStringLiteral("text");
+    case Error:
+        return QStringLiteral("error");
+    }
+    return QString();
+}
+
+bool OutputItem::kindFromName(const QString &name, Kind *kind)
+{
+    for (Kind k : {Log, Title, Text, Error}) {
+        if (kindName(k) == name) {
+            *kind = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+QByteArray OutputDocument::toViewerFile() const
+{
+    QJsonArray array;
+    for (const OutputItem &item : items)
+        array.append(QJsonObject{{QStringLiteral("kind"), OutputItem::kindName(item.kind)},
+                                 {QStringLiteral("text"), item.text}});
+    QByteArray data(ViewerHeader);
+    data += '\n';
+    data +=
+        QJsonDocument(QJsonObject{{QStringLiteral("items"), array}}).toJson(QJsonDocument::Compact);
+    data += '\n';
+    return data;
+}
+
+bool OutputDocument::fromViewerFile(const QByteArray &data, OutputDocument *doc, QString *error)
+{
+    const qsizetype nl = data.indexOf('\n');
+    if (nl < 0 || data.left(nl).trimmed() != ViewerHeader) {
+        if (error)
+            *error = QStringLiteral("not a Viewer output document");
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument json = QJsonDocument::fromJson(data.mid(nl + 1), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !json.isObject()) {
+        if (error)
+            *error = QStringLiteral("damaged Viewer output document: ") + parseError.errorString();
+        return false;
+    }
+    QList<OutputItem> items;
+    for (const QJsonValue &v : json.object().value(QStringLiteral("items")).toArray()) {
+        const QJsonObject o = v.toObject();
+        OutputItem item;
+        if (!OutputItem::kindFromName(o.value(QStringLiteral("kind")).toString(), &item.kind)) {
+            if (error)
+                *error = QStringLiteral("damaged Viewer output document: unknown item kind");
+            return false;
+        }
+        item.text = o.value(QStringLiteral("text")).toString();
+        items.append(item);
+    }
+    doc->items = items;
+    return true;
+}
+
+bool OutputDocument::saveViewer(const QString &path, QString *error) const
+{
+    return writeFileAtomically(path, toViewerFile(), error);
+}
+
+bool OutputDocument::loadViewer(const QString &path, OutputDocument *doc, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    return fromViewerFile(file.readAll(), doc, error);
+}
+
+QString OutputDocument::toPlainText() const
+{
+    QString out;
+    for (const OutputItem &item : items) {
+        QString text = item.text;
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        switch (item.kind) {
+        case OutputItem::Title:
+            out += text + QLatin1String("\r\n") +
+                   QString(qMin<qsizetype>(text.size(), 80), QLatin1Char('=')) +
+                   QLatin1String("\r\n");
+            break;
+        case OutputItem::Error:
+            out += QLatin1String("Error: ") + text + QLatin1String("\r\n");
+            break;
+        default:
+            out += text + QLatin1String("\r\n");
+        }
+    }
+    return out;
+}
+
+QString OutputDocument::toHtml() const
+{
+    QString out =
+        QStringLiteral("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n"
+                       "<meta charset=\"UTF-8\"/>\n<title>Output</title>\n"
+                       "<style>pre.log{color:#333}p.error{color:#b00}</style>\n</head>\n<body>\n");
+    for (const OutputItem &item : items) {
+        const QString text = xmlEscaped(item.text);
+        switch (item.kind) {
+        case OutputItem::Log:
+            out += QLatin1String("<pre class=\"log\">") + text + QLatin1String("</pre>\n");
+            break;
+        case OutputItem::Title:
+            out += QLatin1String("<h2 class=\"title\">") + text + QLatin1String("</h2>\n");
+            break;
+        case OutputItem::Text:
+            out += QLatin1String("<p class=\"text\">") + text + QLatin1String("</p>\n");
+            break;
+        case OutputItem::Error:
+            out += QLatin1String("<p class=\"error\">Error: ") + text + QLatin1String("</p>\n");
+            break;
+        }
+    }
+    out += QLatin1String("</body>\n</html>\n");
+    return out;
+}
+
+QByteArray OutputDocument::toRtf() const
+{
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1"
+                     "{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier New;}}"
+                     "{\\colortbl;\\red0\\green0\\blue0;\\red176\\green0\\blue0;}\r\n";
+    for (const OutputItem &item : items) {
+        switch (item.kind) {
+        case OutputItem::Log:
+            out += "{\\pard\\f1\\fs18 ";
+            break;
+        case OutputItem::Title:
+            out += "{\\pard\\f0\\fs28\\b ";
+            break;
+        case OutputItem::Text:
+            out += "{\\pard\\f0\\fs20 ";
+            break;
+        case OutputItem::Error:
+            out += "{\\pard\\f0\\fs20\\cf2 Error: ";
+            break;
+        }
+        appendRtfText(out, item.text);
+        out += "\\par}\r\n";
+    }
+    out += "}\r\n";
+    return out;
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)
+{
+    QSaveFile file(path);
+    auto fail = [&](const QString &reason) {
+        if (error)
+            *error = path + QStringLiteral(": ") + reason;
+        file.cancelWriting();
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    if (file.write(data) != data.size())
+        return fail(file.errorString());
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
+}

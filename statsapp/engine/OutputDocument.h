@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// One item of the output: a command recorded in the log, a title, a text or an error.
+struct OutputItem
+{
+    enum Kind
+    {
+        Log,
+        Title,
+        Text,
+        Error
+    };
+    Kind kind = Log;
+    QString text;
+
+    bool operator==(const OutputItem &other) const = default;
+    static QString kindName(Kind kind);
+    static bool kindFromName(const QString &name, Kind *kind);
+};
+
+// An output document of the application: the Viewer document or the Zavod Idezuv (draft)
+// document. It holds the items a run produced, in order.
+class OutputDocument
+{
+public:
+    // First line of a saved Viewer document; the rest of the file is one JSON object.
+    static constexpr const char *ViewerHeader = "QORV-VIEWER-OUTPUT 1";
+
+    QList<OutputItem> items;
+    bool visible = false;
+
+    void clear() { items.clear(); }
+    void add(OutputItem::Kind kind, const QString &text) { items.append({kind, text}); }
+
+    // The Viewer document's own file format: the header line, then the items as JSON.
+    QByteArray toViewerFile() const;
+    static bool fromViewerFile(const QByteArray &data, OutputDocument *doc, QString *error);
+    bool saveViewer(const QString &path, QString *error) const;
+    static bool loadViewer(const QString &path, OutputDocument *doc, QString *error);
+
+    // Renderings shared by saving, exporting and printing.
+    QString toPlainText() const; // lines end in CR LF
+    QString toHtml() const;      // well-formed XHTML
+    QByteArray toRtf() const;    // ASCII RTF with \u escapes
+};
+
+// Writes data with QSaveFile, checking every step; the old file stays on failure.
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "OutputDocument.h"
+#include "SyntaxEngine.h"
+
+#include <QString>
+
+// The application's object model, usable in-process: a server manager with its connection
+// string, the log-on, the data editor window, the options and the two output documents.
+class StatsApplication
+{
+public:
+    enum DocumentKind
+    {
+        Viewer = 0,
+        Draft = 1
+    };
+
+    // Server manager and connection. Only the local machine is served: with a connection
+    // string set, LogOn answers false and says why in diagnostic.
+    QString connectionString;
+    bool loggedOn = false;
+    bool logOn(const QString &user, const QString &password, int flag, QString *diagnostic);
+
+    bool dataEditorVisible = false;
+    int outputType = Viewer; // where runs put their output: 0 Viewer, 1 Zavod Idezuv
+    QString chartFormat;
+
+    OutputDocument viewer;
+    OutputDocument draft;
+    OutputDocument &document(DocumentKind kind) { return kind == Draft ? draft : viewer; }
+    OutputDocument &outputDocument() { return document(outputType == Draft ? Draft : Viewer); }
+
+    SyntaxEngine::Outcome runSyntax(const QString &path, bool batch, bool stopOnError);
+
+    // The Viewer document is saved in its own format, the Zavod Idezuv document as RTF.
+    bool saveAs(DocumentKind kind, const QString &path, QString *error);
+
+    // A reversible text standing for a credential: hexadecimal digits only, so it can go into
+    // an address unchanged. Not encryption: it keeps the credential out of plain sight.
+    static QString credentialText(const QString &credential);
+    static QString decodeCredentialText(const QString &text, bool *ok = nullptr);
+    // SHA-256 of the configuration GUID, a line feed and the password, in upper-case hex.
+    static QString authenticationString(const QString &guid, const QString &password);
+};
