@@ -1,0 +1,143 @@
+#include "Platform.h"
+#include "SingleInstance.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+// The child side of the other-process tests: takes the lock, says so, holds it until its
+// input closes or it is killed.
+void runHolderChild()
+{
+    SingleInstance instance(QStringLiteral("qorvtest"));
+    std::fputs(instance.tryAcquire() ? "held\n" : "refused\n", stdout);
+    std::fflush(stdout);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+    }
+    std::exit(0);
+}
+
+// Sets an environment variable for one scope.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value) : m_name(name), m_old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old.isNull())
+            qunsetenv(m_name);
+        else
+            qputenv(m_name, m_old);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+};
+
+} // namespace
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain()
+    {
+        if (!qEnvironmentVariableIsEmpty("QORV_INSTANCE_CHILD"))
+            runHolderChild();
+    }
+
+private Q_SLOTS:
+    void secondInstanceInProcess();
+    void holderInOtherProcess();
+    void lockWithoutRuntimeFolder();
+    void folders();
+};
+
+void TestPlatform::secondInstanceInProcess()
+{
+    QTemporaryDir runtime;
+    ScopedEnv env("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    auto first = std::make_unique<SingleInstance>(QStringLiteral("qorvtest"));
+    QCOMPARE(first->lockPath(), runtime.filePath("qorvtest.lock"));
+    QVERIFY(first->tryAcquire());
+    QVERIFY(first->tryAcquire());
+    SingleInstance second(QStringLiteral("qorvtest"));
+    QVERIFY(!second.tryAcquire());
+    first.reset();
+    QVERIFY(second.tryAcquire());
+}
+
+void TestPlatform::holderInOtherProcess()
+{
+    QTemporaryDir runtime;
+    ScopedEnv env("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QORV_INSTANCE_CHILD", "1");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForStarted());
+    while (!child.canReadLine())
+        QVERIFY(child.waitForReadyRead(30000));
+    QCOMPARE(child.readLine(), QByteArray("held\n"));
+
+    // A live holder is never taken over, however old its lock file is.
+    SingleInstance instance(QStringLiteral("qorvtest"));
+    QVERIFY(!instance.tryAcquire());
+    QFile lockFile(instance.lockPath());
+    QVERIFY(lockFile.open(QIODevice::ReadWrite));
+    QVERIFY(lockFile.setFileTime(QDateTime::currentDateTime().addDays(-2),
+                                 QFileDevice::FileModificationTime));
+    lockFile.close();
+    QVERIFY(!instance.tryAcquire());
+
+    // The lock of a process that died is taken over.
+    child.kill();
+    QVERIFY(child.waitForFinished(30000));
+    QVERIFY(QFileInfo::exists(instance.lockPath()));
+    QVERIFY(instance.tryAcquire());
+}
+
+void TestPlatform::lockWithoutRuntimeFolder()
+{
+    QTemporaryDir temp;
+    ScopedEnv runtime("XDG_RUNTIME_DIR", QByteArray());
+    ScopedEnv tmp("TMPDIR", QFile::encodeName(temp.path()));
+    SingleInstance first(QStringLiteral("qorvtest"));
+    QCOMPARE(first.lockPath(),
+             Platform::tempFolder() + "qorvtest-" + QString::number(geteuid()) + ".lock");
+    QVERIFY(first.lockPath().startsWith(temp.path() + "/"));
+    QVERIFY(first.tryAcquire());
+    QVERIFY(!SingleInstance(QStringLiteral("qorvtest")).tryAcquire());
+}
+
+void TestPlatform::folders()
+{
+    QTemporaryDir dir;
+    {
+        ScopedEnv tmp("TMPDIR", QFile::encodeName(dir.path()));
+        QCOMPARE(Platform::tempFolder(), dir.path() + "/");
+    }
+    ScopedEnv program("QORV_PROGRAM_DIR", QFile::encodeName(dir.path()));
+    QCOMPARE(Platform::programFolder(), dir.path());
+    ScopedEnv none("QORV_PROGRAM_DIR", QByteArray());
+    QCOMPARE(Platform::programFolder(), QCoreApplication::applicationDirPath());
+}
+
+QTEST_MAIN(TestPlatform)
+#include "tst_platform.moc"
