@@ -3,9 +3,9 @@
 #include "JobRecord.h"
 #include "PublishRecord.h"
 
-#include <QString>
 #include <functional>
 #include <memory>
+#include <QString>
 #include <vector>
 
 // Changed, has file and in use flags of one open job.
@@ -28,12 +28,17 @@ public:
     int count() const { return int(m_entries.size()); }
     bool isValid(int jobNumber) const { return jobNumber >= 1 && jobNumber <= count(); }
 
+    // nullptr for a number that is not in the table.
     JobRecord *record(int jobNumber) const;
+    // For a number that is not in the table these return a scratch value that no job uses.
     JobState &state(int jobNumber);
     PublishRecord &publish(int jobNumber);
 
     void markChanged(int jobNumber);
-    // Clears the in-use flag (the window was closed); the entry stays.
+    // Fills the job's publish record with the defaults from the settings.
+    void resetPublishSettings(int jobNumber);
+    // The job's window was closed: clears the in-use flag and deletes the working copy
+    // (failures ignored). The entry stays.
     void close(int jobNumber);
     bool anyInUse() const;
     // Number of in-use jobs.
@@ -55,6 +60,8 @@ private:
         PublishRecord publish;
     };
     std::vector<Entry> m_entries;
+    JobState m_scratchState;
+    PublishRecord m_scratchPublish;
 };
 
 // Where the document flows ask for a window to be made or closed. The main frame installs
@@ -71,6 +78,8 @@ public:
     virtual void showJobButtons() = 0;
     // Titles of the other loaded windows (the main frame), for the two-copies rule.
     virtual QStringList otherWindowTitles() const = 0;
+    // The hourglass pointer while a job file is read.
+    virtual void setBusy(bool busy) { Q_UNUSED(busy); }
 
     static JobWindowHost *current();
     static void install(JobWindowHost *host);

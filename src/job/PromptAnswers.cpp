@@ -1,0 +1,7 @@
+#include "PromptAnswers.h"
+
+QStringList &PromptAnswers::list()
+{
+    static QStringList answers;
+    return answers;
+}
