@@ -1,0 +1,142 @@
+#include "FileChecks.h"
+
+#include "JobRecord.h"
+#include "MessageReporter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+enum class Probe
+{
+    Exists,
+    Missing,
+    DeviceError
+};
+
+Probe probe(const QString &path)
+{
+    if (path.isEmpty())
+        return Probe::Missing;
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+        return Probe::Exists;
+    switch (errno) {
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+    case ESTALE:
+    case EHOSTDOWN:
+        return Probe::DeviceError;
+    default:
+        return Probe::Missing;
+    }
+}
+} // namespace
+
+bool FileChecks::userMayWrite(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0)
+        return false;
+    if (::access(name.constData(), W_OK) != 0)
+        return false;
+    if (::geteuid() == 0 && (info.st_mode & S_IWUSR) == 0)
+        return false;
+    return true;
+}
+
+bool FileChecks::fileExists(const QString &path)
+{
+    return probe(path) == Probe::Exists;
+}
+
+bool FileChecks::fileWritable(const QString &path)
+{
+    if (!fileExists(path))
+        return true;
+    return userMayWrite(path);
+}
+
+bool FileChecks::folderWritable(const QString &folder)
+{
+    if (folder.isEmpty())
+        return true;
+    return userMayWrite(folder);
+}
+
+QString FileChecks::folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {};
+    if (slash == 0)
+        return QStringLiteral("/");
+    return path.left(slash);
+}
+
+bool FileChecks::folderExists(const QString &folder, JobRecord *activeJob)
+{
+    if (folder.endsWith(QLatin1String("//")))
+        return false;
+    const Probe result = probe(folder);
+    if (result != Probe::DeviceError)
+        return result == Probe::Exists;
+    MessageReporter::report(folder, 43);
+    const QString current = QDir::currentPath();
+    if (activeJob) {
+        activeJob->outputFolder = current;
+        activeJob->notifyChanged();
+    }
+    return fileExists(current);
+}
+
+bool FileChecks::outputFolderCheck(const QString &folder, JobRecord *activeJob)
+{
+    if (!folderExists(folder, activeJob)) {
+        MessageReporter::report(QString(), 42);
+        return false;
+    }
+    if (!folderWritable(folder)) {
+        MessageReporter::report(folder, 122);
+        return false;
+    }
+    return true;
+}
+
+bool FileChecks::copyReplacing(const QString &source, const QString &target, QString *error)
+{
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(in.errorString());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out.errorString());
+    QByteArray block(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(block.data(), block.size());
+        if (got < 0) {
+            out.cancelWriting();
+            return fail(in.errorString());
+        }
+        if (got == 0)
+            break;
+        if (out.write(block.constData(), got) != got)
+            return fail(out.errorString());
+    }
+    if (!out.commit())
+        return fail(out.errorString());
+    return true;
+}

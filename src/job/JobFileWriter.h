@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class JobRecord;
+struct PublishRecord;
+
+// Writes a job as a job file: the saved job file (the working copy), the print copy, and
+// the run copy that holds a DEFINE block per macro symbol and the syntax files' lines in
+// place of their INSERT FILE lines. The macro rows come from the macro exchange table and
+// the values from PromptAnswers, so callers copy the job's table to the exchange first.
+// Every file is written as UTF-8 with CR LF line ends, through a temporary file that
+// replaces the target only when complete.
+class JobFileWriter
+{
+public:
+    // Checks the target (121 read-only file, 122 read-only or missing folder), writes it
+    // (45 when it cannot be written) and, unless keepTitle, titles the job with its
+    // strRealFileName. Returns true on success.
+    static bool write(const QString &target, JobRecord &record, const PublishRecord &publish,
+                      bool keepTitle, bool inlineSyntax);
+
+    // The path written on a syntax file line: a relative path gets the current directory
+    // in front. Paths written on Windows ("C:\..." and "\\server\...") are kept as text.
+    static QString syntaxFilePath(const QString &path);
+    // The output folder as written: trimmed, one final "/" removed ("/" itself stays).
+    static QString outputFolderText(const QString &folder);
+
+    // The text of the date line; empty restores the current date in the short format.
+    // Tests use it to compare whole files.
+    static void setDateOverride(const QString &date);
+};

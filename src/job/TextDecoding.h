@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+// Text of job and syntax files: written as UTF-8; a line that is not valid UTF-8 comes from
+// a Windows machine and is read as Windows-1252.
+class TextDecoding
+{
+public:
+    static bool isValidUtf8(QByteArrayView bytes);
+    static QString fromWindows1252(QByteArrayView bytes);
+    // UTF-8 when valid, else Windows-1252.
+    static QString decodeLine(QByteArrayView bytes);
+    // A leading UTF-8 byte order mark, which some editors write, is not text.
+    static QByteArrayView withoutBom(QByteArrayView bytes);
+};
