@@ -87,6 +87,7 @@ private Q_SLOTS:
     void externalChangeSeen();
     void damagedFile_data();
     void damagedFile();
+    void refusedWrites();
     void concurrentWriters();
     void instanceFollowsEnvironment();
     void productInfo_data();
@@ -434,6 +435,27 @@ void TestSettingsStore::damagedFile()
     QCOMPARE(SettingsStore(env.registryPath())
                  .read(Hive::CurrentUser, "Software\\Qorv\\Damaged", "Name"),
              "new");
+}
+
+void TestSettingsStore::refusedWrites()
+{
+    TestEnvironment env;
+    SettingsStore store(env.registryPath());
+    QVERIFY(store.write(Hive::CurrentUser, "K", "V", "one"));
+    const QByteArray before = TestEnvironment::readFile(env.registryPath());
+    // A line break would end the value's line; the write fails and says why.
+    QVERIFY(!store.write(Hive::CurrentUser, "K", "V", "two\r\nlines"));
+    QVERIFY(!store.lastError().isEmpty());
+    QCOMPARE(TestEnvironment::readFile(env.registryPath()), before);
+    QCOMPARE(store.read(Hive::CurrentUser, "K", "V"), "one");
+
+    // A store that cannot be read is not replaced: its content could not be kept.
+    SettingsStore folder(env.workFolder());
+    QCOMPARE(folder.read(Hive::CurrentUser, "K", "V"), QString());
+    QVERIFY(!folder.lastError().isEmpty());
+    QVERIFY(!folder.write(Hive::CurrentUser, "K", "V", "x"));
+    QVERIFY(!folder.lastError().isEmpty());
+    QVERIFY(QFileInfo(env.workFolder()).isDir());
 }
 
 void TestSettingsStore::concurrentWriters()
