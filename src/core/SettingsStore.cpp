@@ -11,7 +11,6 @@
 #include <QLockFile>
 #include <QMutex>
 #include <QSaveFile>
-#include <QSet>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -22,12 +21,11 @@
 #include <map>
 #include <sys/stat.h>
 
-// File format
-// -----------
-// Read: the first non-blank line must be "Windows Registry Editor Version 5.00"; the text may be
-// UTF-8 (with or without a byte order mark) or UTF-16 with a byte order mark, with CR LF, CR or
-// LF line ends. Written: UTF-8 without a byte order mark, CR LF line ends, one blank line after
-// the header and after every section, like an export; comment lines (";") are kept in place.
+// The file format. Read: the first non-blank line must be "Windows Registry Editor Version 5.00";
+// the text may be UTF-8 (with or without a byte order mark) or UTF-16 with a byte order mark, with
+// CR LF, CR or LF line ends. Written: UTF-8 without a byte order mark, CR LF line ends, one blank
+// line after the header and after every section, like an export; comment lines (";") are kept in
+// place.
 //
 // The file counts as damaged, and then reads as empty and is never rewritten by a read, when:
 // its bytes cannot be decoded (invalid UTF-8, odd-length UTF-16, NUL characters); the header is
@@ -43,7 +41,7 @@
 namespace {
 
 const QLatin1StringView kHeader("Windows Registry Editor Version 5.00");
-constexpr qsizetype kMaxValueLength = 254; // the original 255-byte buffer held 254 characters
+constexpr qsizetype kMaxValueLength = 254; // longer values did not fit the 255-character buffer
 constexpr int kLockTimeoutMs = 10000;
 // Writers hold the lock for milliseconds; a lock this old is left by a hung or remote process.
 // Dead local holders are recognised at once by QLockFile's process check.
