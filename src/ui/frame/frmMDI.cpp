@@ -1,0 +1,357 @@
+#include "frmMDI.h"
+
+#include "DefaultPrinter.h"
+#include "DocumentFlows.h"
+#include "FormSetup.h"
+#include "frmProject.h"
+#include "JobRecord.h"
+#include "MessageReporter.h"
+#include "PictureButton.h"
+#include "SettingsStore.h"
+#include "StringTable.h"
+#include "Toolbar.h"
+#include "Twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+frmMDI::frmMDI(QWidget *parent) : QMainWindow(parent)
+{
+    Q_INIT_RESOURCE(frame);
+    setObjectName(QStringLiteral("frmMDI"));
+
+    auto *client = new QWidget(this);
+    auto *layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Picture1 = new Toolbar(this);
+    m_area = new QMdiArea(client);
+    m_area->setObjectName(QStringLiteral("mdiArea"));
+    layout->addWidget(Picture1);
+    layout->addWidget(m_area, 1);
+    setCentralWidget(client);
+    connect(m_area, &QMdiArea::subWindowActivated, this, &frmMDI::onSubWindowActivated);
+    connect(Picture1, &Toolbar::commandRequested, this, &frmMDI::runToolbarCommand);
+
+    buildMenus();
+    FormSetup::ApplyDesignFont(this);
+    FormSetup::ApplyLocaleFonts(this);
+    FormSetup::LoadFormCaption(this, 10);
+    resize(Twips::toPixels(9600), Twips::toPixels(7800));
+
+    JobWindowHost::install(this);
+    RunHost::install(this);
+}
+
+frmMDI::~frmMDI()
+{
+    if (JobWindowHost::current() == this)
+        JobWindowHost::install(nullptr);
+    if (RunHost::current() == this)
+        RunHost::install(nullptr);
+    qApp->removeEventFilter(this);
+}
+
+void frmMDI::buildMenus()
+{
+    const auto menu = [this](const char *name, int id) {
+        auto *m = new QMenu(this);
+        m->setObjectName(QLatin1String(name));
+        FormSetup::LoadMenuCaption(m, id);
+        m_ownMenus.append(m);
+        return m;
+    };
+    const auto item = [](QMenu *m, const char *name, int id,
+                         const QKeySequence &shortcut = QKeySequence()) {
+        QAction *action = m->addAction(QString());
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(shortcut);
+        FormSetup::LoadMenuCaption(action, id);
+        return action;
+    };
+
+    QMenu *mnuFile = menu("mnuFile", 56);
+    QAction *MnuFileNew = item(mnuFile, "MnuFileNew", 57, QKeySequence(Qt::CTRL | Qt::Key_N));
+    QAction *MnuFileOpen = item(mnuFile, "MnuFileOpen", 58, QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuFileSep1"));
+    QAction *MnuFileExit = item(mnuFile, "MnuFileExit", 59);
+
+    QMenu *MnuHelp = menu("MnuHelp", 60);
+    QAction *MnuHlpCont = item(MnuHelp, "MnuHlpCont", 61, QKeySequence(Qt::Key_F1));
+    MnuHelp->addSeparator()->setObjectName(QStringLiteral("mnuFileSep2"));
+    item(MnuHelp, "MnuHlpAbout", 62);
+
+    connect(MnuFileNew, &QAction::triggered, this, [] { DocumentFlows::fileNew(); });
+    connect(MnuFileOpen, &QAction::triggered, this, [] { DocumentFlows::fileOpen(); });
+    connect(MnuFileExit, &QAction::triggered, this, &QWidget::close);
+    connect(MnuHlpCont, &QAction::triggered, this, [] { FormSetup::ShowHelpTopic(3580); });
+
+    showMenusOf(nullptr);
+}
+
+void frmMDI::showMenusOf(frmProject *window)
+{
+    // An active job window's menus replace the frame's own.
+    if (window && window->isUnloaded())
+        window = nullptr;
+    if (m_menuOwner == window && !menuBar()->actions().isEmpty())
+        return;
+    m_menuOwner = window;
+    menuBar()->clear();
+    for (QMenu *m : window ? window->menus() : m_ownMenus)
+        menuBar()->addMenu(m);
+}
+
+void frmMDI::onSubWindowActivated(QMdiSubWindow *)
+{
+    // When the whole program loses the focus no subwindow is active, but the current one
+    // keeps its menus.
+    QMdiSubWindow *current = m_area->currentSubWindow();
+    showMenusOf(current ? qobject_cast<frmProject *>(current->widget()) : nullptr);
+}
+
+void frmMDI::applySavedPlacement()
+{
+    SettingsStore &settings = SettingsStore::instance();
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QSize area = screen ? screen->size() * Twips::PerPixel : QSize(0, 0);
+    const auto setting = [&settings](const char *name) {
+        return settings.readProgramSetting(QLatin1String(name)).trimmed().toInt();
+    };
+    const auto fits = [](int value, int limit) { return value > 0 && value < limit; };
+
+    const int top = setting("Top");
+    const int left = setting("Left");
+    const int width = setting("Width");
+    const int height = setting("Height");
+    if (fits(top, area.height()))
+        move(x(), Twips::toPixels(top));
+    if (fits(left, area.width()))
+        move(Twips::toPixels(left), y());
+    if (fits(width, area.width()))
+        resize(Twips::toPixels(width), this->height());
+    if (fits(height, area.height()))
+        resize(this->width(), Twips::toPixels(height));
+}
+
+void frmMDI::LoadFirstChild()
+{
+    DocumentFlows::makeFirstJob();
+}
+
+void frmMDI::ShowJobToolbar()
+{
+    Picture1->ShowJobToolbar();
+}
+
+void frmMDI::HideJobToolbar()
+{
+    Picture1->HideJobToolbar();
+}
+
+QList<frmProject *> frmMDI::jobWindows() const
+{
+    QList<frmProject *> windows;
+    for (QMdiSubWindow *sub : m_area->subWindowList()) {
+        if (auto *window = qobject_cast<frmProject *>(sub->widget());
+            window && !window->isUnloaded())
+            windows.append(window);
+    }
+    return windows;
+}
+
+frmProject *frmMDI::activeJobWindow() const
+{
+    QMdiSubWindow *current = m_area->currentSubWindow();
+    auto *window = current ? qobject_cast<frmProject *>(current->widget()) : nullptr;
+    return window && !window->isUnloaded() ? window : nullptr;
+}
+
+frmProject *frmMDI::jobWindow(int jobNumber) const
+{
+    for (frmProject *window : jobWindows()) {
+        if (window->jobNumber() == jobNumber)
+            return window;
+    }
+    return nullptr;
+}
+
+void frmMDI::openWindow(int jobNumber, bool visible)
+{
+    JobRecord *record = OpenJobTable::instance().record(jobNumber);
+    if (!record)
+        return;
+    auto *window = new frmProject(record);
+    QMdiSubWindow *sub = m_area->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(QIcon(QStringLiteral(":/pictures/cmdNewUp.png")));
+    connect(window, &frmProject::unloaded, this, [this] {
+        if (!OpenJobTable::instance().anyInUse())
+            HideJobToolbar();
+        QTimer::singleShot(0, this, [this] { onSubWindowActivated(nullptr); });
+    });
+    // A new job window starts with nothing to undo.
+    Picture1->setEditButtonEnabled(QStringLiteral("Undo"), false);
+    if (visible) {
+        if (!isVisible())
+            show();
+        sub->show();
+        m_area->setActiveSubWindow(sub);
+        showMenusOf(window);
+    } else {
+        sub->hide();
+    }
+}
+
+void frmMDI::closeWindow(int jobNumber)
+{
+    if (frmProject *window = jobWindow(jobNumber))
+        window->unloadWithoutAsking();
+}
+
+void frmMDI::showJobButtons()
+{
+    if (!Picture1->jobButtonsShown())
+        ShowJobToolbar();
+}
+
+QStringList frmMDI::otherWindowTitles() const
+{
+    return {windowTitle()};
+}
+
+void frmMDI::setBusy(bool busy)
+{
+    if (busy) {
+        ++m_busyDepth;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (m_busyDepth > 0) {
+        --m_busyDepth;
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void frmMDI::rememberWindowState()
+{
+    m_rememberedState = windowState();
+}
+
+void frmMDI::minimizeMainWindow()
+{
+    setWindowState((windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized);
+}
+
+void frmMDI::restoreMainWindow()
+{
+    setWindowState(m_rememberedState);
+    if (isVisible())
+        raise();
+    if (!(m_rememberedState & (Qt::WindowMinimized | Qt::WindowMaximized)) && isVisible())
+        activateWindow();
+}
+
+void frmMDI::setBusyNotice(const QString &title, const QString &text)
+{
+    m_busyTitle = title;
+    m_busyText = text;
+}
+
+void frmMDI::setRunning(bool running)
+{
+    if (running == m_running)
+        return;
+    m_running = running;
+    if (running)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool frmMDI::eventFilter(QObject *watched, QEvent *event)
+{
+    // While a job runs the frame takes no input; whoever tries sees the busy notice.
+    if (m_running && watched->isWidgetType()) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+            type == QEvent::KeyPress) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->window() == this) {
+                showBusyNotice();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMDI::showBusyNotice()
+{
+    if (m_noticeOpen || m_busyText.isEmpty())
+        return;
+    m_noticeOpen = true;
+    auto *box =
+        new QMessageBox(QMessageBox::Information, m_busyTitle, m_busyText, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    connect(box, &QObject::destroyed, this, [this] { m_noticeOpen = false; });
+    box->show();
+}
+
+void frmMDI::runToolbarCommand(const QString &tag)
+{
+    if (tag == QLatin1String("New")) {
+        DocumentFlows::fileNew();
+        return;
+    }
+    if (tag == QLatin1String("Open")) {
+        DocumentFlows::fileOpen();
+        return;
+    }
+    frmProject *window = activeJobWindow();
+    if (!window)
+        return;
+    if (tag == QLatin1String("Save")) {
+        window->saveCommand();
+    } else if (tag == QLatin1String("Run")) {
+        window->runCommand();
+    } else if (tag == QLatin1String("Print")) {
+        if (!DefaultPrinter::available()) {
+            MessageReporter::report(QString(), 132, 48);
+            window->focusPrintCheck();
+        } else {
+            window->printCommand();
+        }
+    }
+}
+
+void frmMDI::closeEvent(QCloseEvent *event)
+{
+    // Every job window may ask to save; Cancel in any of them stops the shutdown.
+    for (QMdiSubWindow *sub : m_area->subWindowList()) {
+        if (!sub->close()) {
+            event->ignore();
+            return;
+        }
+    }
+    if (!(windowState() & Qt::WindowMinimized)) {
+        SettingsStore &settings = SettingsStore::instance();
+        const QRect frame = geometry();
+        settings.writeProgramSetting(QStringLiteral("Width"),
+                                     QString::number(Twips::fromPixels(frame.width())));
+        settings.writeProgramSetting(QStringLiteral("Height"),
+                                     QString::number(Twips::fromPixels(frame.height())));
+        settings.writeProgramSetting(QStringLiteral("Top"),
+                                     QString::number(Twips::fromPixels(pos().y())));
+        settings.writeProgramSetting(QStringLiteral("Left"),
+                                     QString::number(Twips::fromPixels(pos().x())));
+    }
+    event->accept();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "OpenJobTable.h"
+#include "RunHost.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class frmProject;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class Toolbar;
+
+// The main frame: the toolbar strip, the job windows and, while no job window is active,
+// its own short menu bar (an active job window's menus take its place). It is the window
+// host of the document flows and the run host of the run driver, and installs itself as
+// both when it is made.
+class frmMDI : public QMainWindow, public JobWindowHost, public RunHost
+{
+    Q_OBJECT
+public:
+    explicit frmMDI(QWidget *parent = nullptr);
+    ~frmMDI() override;
+
+    // Applies the saved "Top", "Left", "Width" and "Height" (twips), each only when it is
+    // greater than 0 and smaller than the screen's height or width.
+    void applySavedPlacement();
+    // Makes the untitled first job "QORVJob1" with its window.
+    void LoadFirstChild();
+
+    void ShowJobToolbar();
+    void HideJobToolbar();
+    Toolbar *toolbar() const { return Picture1; }
+    QMdiArea *mdiArea() const { return m_area; }
+    frmProject *activeJobWindow() const;
+    frmProject *jobWindow(int jobNumber) const;
+    QList<frmProject *> jobWindows() const;
+
+    // JobWindowHost
+    void openWindow(int jobNumber, bool visible) override;
+    void closeWindow(int jobNumber) override;
+    void showJobButtons() override;
+    QStringList otherWindowTitles() const override;
+    void setBusy(bool busy) override;
+
+    // RunHost
+    void rememberWindowState() override;
+    void minimizeMainWindow() override;
+    void restoreMainWindow() override;
+    void setBusyNotice(const QString &title, const QString &text) override;
+    void setRunning(bool running) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenus();
+    void showMenusOf(frmProject *window);
+    void onSubWindowActivated(QMdiSubWindow *window);
+    void runToolbarCommand(const QString &tag);
+    void showBusyNotice();
+
+    Toolbar *Picture1 = nullptr;
+    QMdiArea *m_area = nullptr;
+    QList<QMenu *> m_ownMenus;
+    QPointer<frmProject> m_menuOwner;
+    Qt::WindowStates m_rememberedState = Qt::WindowNoState;
+    QString m_busyTitle;
+    QString m_busyText;
+    bool m_running = false;
+    bool m_noticeOpen = false;
+    int m_busyDepth = 0;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+// A button drawn by swapping pictures (up, pressed, disabled) instead of a native button.
+// It only shows pictures and reports the mouse; its owner decides what the events mean.
+// It counts as disabled exactly while it shows its disabled picture.
+class PictureButton : public QWidget
+{
+    Q_OBJECT
+public:
+    PictureButton(const QString &name, const QPixmap &up, const QPixmap &down,
+                  const QPixmap &disabled, QWidget *parent = nullptr);
+
+    void showUp();
+    void showDown();
+    void showDisabled();
+    bool showsDisabled() const;
+    bool showsDown() const;
+    // The picture shown now: "up", "down" or "disabled".
+    QString shownPicture() const;
+
+    // The button's name as the toolbar knows it ("New", "Cut", ...).
+    QString tag() const { return m_tag; }
+    void setTag(const QString &tag) { m_tag = tag; }
+
+Q_SIGNALS:
+    void mousePressed(QMouseEvent *event);
+    void mouseMoved(QMouseEvent *event);
+    void mouseReleased(QMouseEvent *event);
+    void pointerLeft();
+    // A release of the left button over the button.
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    enum class Shown
+    {
+        Up,
+        Down,
+        Disabled
+    };
+    void setShown(Shown which);
+
+    QPixmap m_up;
+    QPixmap m_down;
+    QPixmap m_disabled;
+    Shown m_shown = Shown::Up;
+    QString m_tag;
+};
