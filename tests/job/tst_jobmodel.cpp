@@ -1,0 +1,304 @@
+#include "ChartFormats.h"
+#include "FileChecks.h"
+#include "JobTestSupport.h"
+#include "LineReader.h"
+#include "MacroRowParser.h"
+#include "OpenJobTable.h"
+#include "PublishRecord.h"
+#include "TestEnvironment.h"
+#include "TextDecoding.h"
+
+#include <QBuffer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace JobTest;
+
+class TestJobModel : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_env = std::make_unique<TestEnvironment>();
+        OpenJobTable::instance().reset();
+    }
+
+    void cleanup()
+    {
+        OpenJobTable::instance().reset();
+        m_env.reset();
+    }
+
+    void countOpenCopies_data()
+    {
+        QTest::addColumn<QStringList>("titles"); // a leading "-" marks a closed window
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("count");
+        const QString p = QStringLiteral("/jobs/a.qpj");
+        QTest::newRow("none") << QStringList{"QORVJob1"} << QStringList() << p << 0;
+        QTest::newRow("one") << QStringList{p} << QStringList() << p << 1;
+        QTest::newRow("one and its copy")
+            << QStringList{p, "COPY OF " + p} << QStringList() << p << 2;
+        QTest::newRow("only the copy left")
+            << QStringList{"-" + p, "COPY OF " + p} << QStringList() << p << 0;
+        QTest::newRow("case ignored") << QStringList{"/JOBS/A.QPJ"} << QStringList() << p << 1;
+        QTest::newRow("title that contains the path")
+            << QStringList{p + ".bak"} << QStringList() << p << 1;
+        QTest::newRow("main frame title counts")
+            << QStringList{p} << QStringList{"Qorv Jobwright - [" + p + "]"} << p << 2;
+    }
+
+    void countOpenCopies()
+    {
+        QFETCH(QStringList, titles);
+        QFETCH(QStringList, extra);
+        QFETCH(QString, path);
+        QFETCH(int, count);
+        OpenJobTable &table = OpenJobTable::instance();
+        for (QString title : titles) {
+            const bool closed = title.startsWith(QLatin1Char('-'));
+            const int n = table.addEntry(std::make_unique<JobRecord>(), JobState{});
+            table.record(n)->setTitle(closed ? title.mid(1) : title);
+            if (closed)
+                table.close(n);
+        }
+        QCOMPARE(table.countOpenCopies(path, extra), count);
+    }
+
+    void parseMacroRow_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("as written")
+            << "* @year|Report year|2026|No|." << QStringList{"@year", "Report year", "2026", "No"};
+        QTest::newRow("empty prompt and default")
+            << "* @a|||Yes|." << QStringList{"@a", "", "", "Yes"};
+        QTest::newRow("star in the prompt")
+            << "* @b|x * y|1||." << QStringList{"@b", "x * y", "1", ""};
+        QTest::newRow("symbol only") << "* @c" << QStringList{"@c", "", "", ""};
+        QTest::newRow("blanks around fields")
+            << "*  @d |  p  | v |No |." << QStringList{"@d", "p", "v", "No"};
+        QTest::newRow("more than four fields keep four")
+            << "* @e|p|v|No|extra|." << QStringList{"@e", "p", "v", "No"};
+    }
+
+    void parseMacroRow()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, fields);
+        const MacroRow row = MacroRowParser::parse(line);
+        QCOMPARE((QStringList{row.symbol, row.prompt, row.defaultValue, row.quoteFlag}), fields);
+        QCOMPARE(MacroRowParser::parse(MacroRowParser::format(row)), row);
+    }
+
+    // The job's row entry point appends, ignores the end line, and hands the table over.
+    void macroRowsReachTheExchange()
+    {
+        JobRecord job;
+        MacroExchange::table() = {MacroRow{QStringLiteral("@old"), {}, {}, {}}};
+        job.addMacroRow(QStringLiteral("* @x|X|1|No|."));
+        job.addMacroRow(QStringLiteral("*End Macro Symbols."));
+        QCOMPARE(job.macros.size(), 1);
+        QCOMPARE(MacroExchange::table(), job.macros);
+
+        MacroTable other{MacroRow{QStringLiteral("@y"), {}, {}, {}}, MacroRow{}};
+        MacroExchange::copyFrom(other);
+        QCOMPARE(other, job.macros);
+        MacroExchange::copyTo(MacroTable());
+        MacroExchange::copyFrom(other);
+        QVERIFY(other.isEmpty());
+    }
+
+    void storableFields()
+    {
+        QVERIFY(MacroRowParser::isStorableField(QStringLiteral("Report * year @x")));
+        QVERIFY(!MacroRowParser::isStorableField(QStringLiteral("a|b")));
+        QVERIFY(!MacroRowParser::isStorableField(QStringLiteral("a\nb")));
+        QVERIFY(!MacroRowParser::isStorableField(QStringLiteral("a\rb")));
+    }
+
+    void publishDefaults_data()
+    {
+        QTest::addColumn<QString>("interactive");
+        QTest::addColumn<QString>("allLayers");
+        QTest::addColumn<QString>("tableMode");
+        QTest::addColumn<int>("layers");
+        QTest::newRow("missing") << ""
+                                 << ""
+                                 << "0" << 0;
+        QTest::newRow("both on") << "1"
+                                 << "1"
+                                 << "1" << 1;
+        QTest::newRow("other values are off") << "2"
+                                              << "yes"
+                                              << "0" << 0;
+    }
+
+    void publishDefaults()
+    {
+        QFETCH(QString, interactive);
+        QFETCH(QString, allLayers);
+        QFETCH(QString, tableMode);
+        QFETCH(int, layers);
+        const QString key = QStringLiteral("OutputViewer\\Publish to Web\\PivotTableOptions");
+        SettingsStore::instance().writeValue(key, QStringLiteral("Interactive"), interactive);
+        SettingsStore::instance().writeValue(key, QStringLiteral("PublishAllLayers"), allLayers);
+        OpenJobTable &table = OpenJobTable::instance();
+        const int n = table.addEntry(std::make_unique<JobRecord>(), JobState{});
+        table.publish(n).configGuid = QStringLiteral("g");
+        table.resetPublishSettings(n);
+        const PublishRecord &pub = table.publish(n);
+        QCOMPARE(pub.tableMode, tableMode);
+        QCOMPARE(int(pub.allLayers), layers);
+        QCOMPARE(pub.objectsCode, qint16(6));
+        QVERIFY(pub.configGuid.isEmpty());
+    }
+
+    void chartFormats_data()
+    {
+        QTest::addColumn<QString>("index"); // "ChartFormat"; "none" registers no formats
+        QTest::addColumn<QString>("defaultFormat");
+        QTest::newRow("first") << "0"
+                               << "Portable Network Graphics";
+        QTest::newRow("second") << "1"
+                                << "Windows Metafile";
+        QTest::newRow("unreadable index counts 0") << "x"
+                                                   << "Portable Network Graphics";
+        QTest::newRow("no such index") << "2"
+                                       << "";
+        QTest::newRow("no formats") << "none"
+                                    << "";
+    }
+
+    void chartFormats()
+    {
+        QFETCH(QString, index);
+        QFETCH(QString, defaultFormat);
+        if (index != QLatin1String("none")) {
+            registerChartFormats();
+            SettingsStore::instance().writeValue(QStringLiteral("Darerur\\Export Options"),
+                                                 QStringLiteral("ChartFormat"), index);
+        }
+        QCOMPARE(ChartFormats::defaultFormat(), defaultFormat);
+        QCOMPARE(ChartFormats::isKnown(QStringLiteral("Windows Metafile")), index != "none");
+        QVERIFY(!ChartFormats::isKnown(QStringLiteral("windows metafile")));
+    }
+
+    void selectOutputType_data()
+    {
+        QTest::addColumn<int>("exportWhat");
+        QTest::addColumn<QList<int>>("steps"); // buttons selected in turn
+        QTest::addColumn<int>("finalExportWhat");
+        QTest::addColumn<int>("finalFileType");
+        QTest::newRow("charts only to Zavod Idezuv") << 2 << QList<int>{1} << 3 << 1;
+        QTest::newRow("and back keeps nothing") << 2 << QList<int>{1, 0} << 3 << 0;
+        QTest::newRow("document there and back") << 0 << QList<int>{1, 0} << 0 << 0;
+        QTest::newRow("document to Zavod Idezuv") << 0 << QList<int>{1} << 1 << 1;
+    }
+
+    void selectOutputType()
+    {
+        QFETCH(int, exportWhat);
+        QFETCH(QList<int>, steps);
+        QFETCH(int, finalExportWhat);
+        QFETCH(int, finalFileType);
+        JobRecord job;
+        job.intExportWhat = qint16(exportWhat);
+        job.intExpFileType = 2;
+        for (int step : steps)
+            QVERIFY(job.selectOutputType(step));
+        QCOMPARE(int(job.intExportWhat), finalExportWhat);
+        QCOMPARE(int(job.intExpFileType), finalFileType);
+        QVERIFY(!job.selectOutputType(steps.last()));
+    }
+
+    void decodeLine_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("UTF-8") << QByteArray("caf\xC3\xA9 \xE2\x82\xAC")
+                               << QString::fromUtf8("café €");
+        QTest::newRow("1252 letters") << QByteArray("caf\xE9") << QString::fromUtf8("café");
+        QTest::newRow("1252 0x80-0x9F")
+            << QByteArray("\x80\x84\x93\x9F") << QString::fromUtf8("€„“Ÿ");
+        QTest::newRow("1252 unassigned byte") << QByteArray("a\x81") << QStringLiteral("a\u0081");
+        QTest::newRow("overlong form is not UTF-8")
+            << QByteArray("\xC0\xAF") << QString::fromUtf8("À¯");
+        QTest::newRow("surrogate is not UTF-8")
+            << QByteArray("\xED\xA0\x80") << QString::fromUtf8("í\u00A0€");
+        QTest::newRow("cut sequence is not UTF-8")
+            << QByteArray("ab\xE2\x82") << QString::fromUtf8("abâ‚");
+    }
+
+    void decodeLine()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(TextDecoding::decodeLine(bytes), text);
+    }
+
+    void lineEnds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+        QTest::newRow("CR and LF alone") << QByteArray("a\rb\nc") << QStringList{"a", "b", "c"};
+        QTest::newRow("LF CR is two ends") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
+        QTest::newRow("empty lines") << QByteArray("\r\n\r\n") << QStringList{"", ""};
+        QTest::newRow("nothing") << QByteArray() << QStringList();
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF*x\r\n") << QStringList{"*x"};
+        const QByteArray longLine(64 * 1024 - 1, 'x');
+        QTest::newRow("CR LF across blocks")
+            << longLine + "\r\ny" << QStringList{QString::fromLatin1(longLine), "y"};
+    }
+
+    void lineEnds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        LineReader reader(&buffer);
+        QStringList read;
+        QString line;
+        while (reader.readLine(&line))
+            read << line;
+        QCOMPARE(read, lines);
+    }
+
+    // Read-only is what chmod says, also for the superuser the tests run as in CI.
+    void fileChecks()
+    {
+        const QString file = m_env->writeFile(QStringLiteral("d/f.qpj"), "x");
+        const QString folder = m_env->path(QStringLiteral("d"));
+        QVERIFY(FileChecks::fileExists(file) && FileChecks::fileExists(folder));
+        QVERIFY(!FileChecks::fileExists(m_env->path(QStringLiteral("none"))));
+        QVERIFY(FileChecks::fileWritable(file));
+        QVERIFY(FileChecks::fileWritable(m_env->path(QStringLiteral("none"))));
+        QVERIFY(FileChecks::folderWritable(folder));
+        QVERIFY(FileChecks::folderWritable(QString()));
+        QVERIFY(!FileChecks::folderWritable(m_env->path(QStringLiteral("none"))));
+
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        QVERIFY(!FileChecks::fileWritable(file));
+        QVERIFY(!FileChecks::folderWritable(folder));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QVERIFY(FileChecks::folderExists(folder));
+        QVERIFY(!FileChecks::folderExists(folder + QStringLiteral("//")));
+        QCOMPARE(FileChecks::folderOf(QStringLiteral("/a/b.qpj")), QStringLiteral("/a"));
+        QCOMPARE(FileChecks::folderOf(QStringLiteral("/b.qpj")), QStringLiteral("/"));
+        QCOMPARE(FileChecks::folderOf(QStringLiteral("b.qpj")), QString());
+    }
+};
+
+QTEST_MAIN(TestJobModel)
+#include "tst_jobmodel.moc"
