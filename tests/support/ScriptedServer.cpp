@@ -26,7 +26,9 @@ QString ScriptedServer::programPath()
 
 QString ScriptedServer::commandLine() const
 {
-    auto quoted = [](const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'); };
+    auto quoted = [](const QString &s) -> QString {
+        return QLatin1Char('"') + s + QLatin1Char('"');
+    };
     return quoted(programPath()) + QStringLiteral(" --script ") + quoted(m_scriptPath) +
            QStringLiteral(" --transcript ") + quoted(m_transcriptPath);
 }
