@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStringList>
 
 QtInteraction::QtInteraction(bool displayAvailable) : m_display(displayAvailable) {}
@@ -69,9 +70,12 @@ QString QtInteraction::qtFilter(const QString &filter)
             if (pattern == QLatin1String("*.*"))
                 pattern = QStringLiteral("*");
         }
-        // Qt takes the patterns from the last parentheses, so the description keeps its own
-        // text and the converted patterns follow it.
-        filters.append(parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+        // Qt reads the patterns from the description's final parentheses, so the patterns
+        // shown there are replaced by the converted ones.
+        QString description = parts[i].trimmed();
+        static const QRegularExpression shownPatterns(QStringLiteral("\\s*\\([^()]*\\)$"));
+        description.remove(shownPatterns);
+        filters.append(description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
                        QLatin1Char(')'));
     }
     return filters.join(QStringLiteral(";;"));
