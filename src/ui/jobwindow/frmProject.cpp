@@ -436,7 +436,11 @@ void frmProject::focusSyntaxFile(int index)
 
 void frmProject::selectOutputFolder()
 {
-    FolderforOutput->setSelection(0, FolderforOutput->text().trimmed().size());
+    // The trimmed text itself is selected, wherever leading blanks put it.
+    const QString text = FolderforOutput->text();
+    const QString trimmed = text.trimmed();
+    FolderforOutput->setSelection(trimmed.isEmpty() ? 0 : int(text.indexOf(trimmed)),
+                                  int(trimmed.size()));
     FolderforOutput->setFocus();
 }
 
