@@ -1,0 +1,181 @@
+#include "Application.h"
+
+#include "AppState.h"
+#include "CommandLine.h"
+#include "DocumentFlows.h"
+#include "FileChecks.h"
+#include "FormSetup.h"
+#include "frmMDI.h"
+#include "Interaction.h"
+#include "JobFileReader.h"
+#include "MessageReporter.h"
+#include "OpenJobTable.h"
+#include "Platform.h"
+#include "ProductInfo.h"
+#include "PublishJobOutput.h"
+#include "QtInteraction.h"
+#include "RunDriver.h"
+#include "RunHost.h"
+#include "ServerConnection.h"
+#include "SettingsStore.h"
+#include "SingleInstance.h"
+#include "StringTable.h"
+
+#include <cstdio>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+
+namespace {
+// A notice that has no message of its own in the string table: a box when someone can
+// answer it, otherwise standard error and the activity log.
+void notice(const QString &text)
+{
+    const AppState &state = AppState::instance();
+    if (state.silent || !MessageReporter::displayAvailable()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(StringTable::title()), qPrintable(text));
+        MessageReporter::appendToLog(MessageReporter::logFilePath(), text);
+    } else {
+        Interaction::current().messageBox(text, StringTable::title(), Interaction::OkExclamation);
+    }
+}
+} // namespace
+
+Application::Application(const QStringList &arguments) : m_arguments(arguments) {}
+
+Application::~Application()
+{
+    RunHost::install(nullptr);
+    JobWindowHost::install(nullptr);
+    Interaction::install(nullptr);
+}
+
+int Application::exec()
+{
+    const bool started = startUp();
+    AppState &state = AppState::instance();
+    if (started && !state.quitRequest) {
+        // A run mode that ran nothing (several files, or a file that could not be read) would
+        // wait for a user who is not there when there is no display: end instead.
+        if (state.runMode && !m_ranJob && !MessageReporter::displayAvailable()) {
+            std::fprintf(stderr, "%s: no job was run.\n", qPrintable(StringTable::title()));
+            m_couldNotStart = true;
+            state.quitRequest = true;
+        }
+    }
+    if (started && !state.quitRequest)
+        QApplication::exec();
+    if (m_frame) {
+        m_frame->close();
+        m_frame.reset();
+    }
+    return exitStatus();
+}
+
+bool Application::startUp()
+{
+    AppState &state = AppState::instance();
+
+    // 1, 2. The settings base path, then the single instance. The command line has not been
+    // read yet, so message 39 is always a box (or standard error without a display).
+    ProductInfo::basePath();
+    m_instance = std::make_unique<SingleInstance>();
+    if (!m_instance->tryAcquire()) {
+        MessageReporter::showBox(StringTable::text(39));
+        m_couldNotStart = true;
+        return false;
+    }
+
+    static QtInteraction interaction(MessageReporter::displayAvailable());
+    Interaction::install(&interaction);
+
+    // 3 to 6. The main window, invisible until the command line has been read.
+    m_frame = std::make_unique<frmMDI>();
+    JobWindowHost::install(m_frame.get());
+    RunHost::install(m_frame.get());
+    RunDriver::setPublishHook(&PublishJobOutput);
+    m_frame->applySavedPlacement();
+
+    // 7 to 12.
+    FormSetup::SetHelpFilePath(Platform::programFolder() + QStringLiteral("/Qorvprod.Hlp"));
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->clear();
+    ProgramSettings::textEditor();
+    ProgramSettings::qorvVisible();
+    state.logFolder = QDir::currentPath();
+    m_frame->showJobButtons();
+    state.serverSource = 2;
+    state.portNumber = QStringLiteral("3013");
+    ServerTable::instance().load();
+
+    // 13, 14. The command line.
+    if (!m_arguments.isEmpty()) {
+        const int before = state.reportCount;
+        CommandLine::parse(CommandLine::joinArguments(m_arguments), state);
+        if (state.reportCount > before)
+            m_couldNotStart = true; // a bad switch
+        if (state.droppedFileNames > 0)
+            notice(QStringLiteral("Only the first %1 job files named on the command line are "
+                                  "opened; %2 further names were ignored.")
+                       .arg(AppState::MaxFileNames)
+                       .arg(state.droppedFileNames));
+        if (state.runMode && state.fileNames.isEmpty()) {
+            MessageReporter::report(QString(), 120);
+            m_couldNotStart = true;
+            state.quitRequest = true;
+            return true;
+        }
+        if (!state.hidden)
+            m_frame->show();
+        openNamedFiles();
+        if (OpenJobTable::instance().count() > 0 && OpenJobTable::instance().anyInUse())
+            return true;
+    }
+
+    // 16. The untitled first job.
+    m_frame->LoadFirstChild();
+    return true;
+}
+
+void Application::openNamedFiles()
+{
+    AppState &state = AppState::instance();
+    const QStringList names = state.fileNames;
+    const bool runHandOff = state.runMode && names.size() == 1;
+    for (const QString &name : names) {
+        if (!FileChecks::fileExists(name)) {
+            if (state.silent)
+                state.quitRequest = true;
+            MessageReporter::report(name, 36);
+            m_couldNotStart = m_couldNotStart || state.runMode;
+            continue;
+        }
+        const QString workingCopy = DocumentFlows::makeWorkingCopy(name);
+        if (workingCopy.isEmpty()) {
+            MessageReporter::report(QString(), 46);
+            m_couldNotStart = m_couldNotStart || state.runMode;
+            continue;
+        }
+        const int job = JobFileReader::read(workingCopy, QString(), name);
+        if (job <= 0) {
+            m_couldNotStart = m_couldNotStart || state.runMode;
+            continue;
+        }
+        if (runHandOff) {
+            // The run hand-off: the job runs at once and the program ends after it.
+            m_ranJob = true;
+            RunDriver::run(OpenJobTable::instance().record(job));
+            state.quitRequest = true;
+        }
+    }
+}
+
+int Application::exitStatus() const
+{
+    const AppState &state = AppState::instance();
+    if (m_couldNotStart)
+        return CouldNotStart;
+    if (!state.runMode)
+        return Success;
+    return state.reportCount > 0 ? Reported : Success;
+}

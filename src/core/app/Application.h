@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <QStringList>
+
+class frmMDI;
+class SingleInstance;
+
+// The program: start-up (single instance, settings, main window, command line, the job
+// files named on it or an untitled first job, the run hand-off), then the event loop,
+// then the exit status.
+class Application
+{
+public:
+    explicit Application(const QStringList &arguments);
+    ~Application();
+
+    // Runs the program and returns its exit status.
+    int exec();
+
+    // Exit status of runs started with "-r", "-s" or "-i".
+    enum ExitStatus
+    {
+        Success = 0,
+        Reported = 1,
+        CouldNotStart = 2
+    };
+
+private:
+    bool startUp();
+    void openNamedFiles();
+    int exitStatus() const;
+
+    QStringList m_arguments;
+    std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<frmMDI> m_frame;
+    bool m_couldNotStart = false;
+    bool m_ranJob = false;
+};
