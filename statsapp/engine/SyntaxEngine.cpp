@@ -63,20 +63,45 @@ QString firstWord(const QString &text)
     return text.mid(start, i - start).toUpper();
 }
 
-// The text after the keyword without the command's final period, unquoted when it is one
-// quoted text.
+// The text after the keyword without the command's final period. Quoted texts, alone or
+// one after the other (with blanks or "+" between), are joined without their quotes.
 QString argumentText(const QString &command, const QString &keyword)
 {
     QString rest = command.trimmed().mid(keyword.size()).trimmed();
     if (rest.endsWith(QLatin1Char('.')))
         rest.chop(1);
     rest = rest.trimmed();
-    if (rest.size() >= 2 && isQuote(rest.front()) && rest.back() == rest.front()) {
-        const QChar q = rest.front();
-        rest = rest.mid(1, rest.size() - 2);
-        rest.replace(QString(2, q), QString(q));
+    QString joined;
+    bool anyQuoted = false;
+    qsizetype i = 0;
+    while (i < rest.size()) {
+        const QChar c = rest.at(i);
+        if (c.isSpace() || (c == u'+' && anyQuoted)) {
+            ++i;
+            continue;
+        }
+        if (!isQuote(c))
+            return rest;
+        qsizetype j = i + 1;
+        QString part;
+        for (;; ++j) {
+            if (j >= rest.size())
+                return rest;
+            if (rest.at(j) == c) {
+                if (j + 1 < rest.size() && rest.at(j + 1) == c) {
+                    part += c;
+                    ++j;
+                    continue;
+                }
+                break;
+            }
+            part += rest.at(j);
+        }
+        joined += part;
+        anyQuoted = true;
+        i = j + 1;
     }
-    return rest;
+    return anyQuoted ? joined : rest;
 }
 
 QString unquote(const QString &quoted)

@@ -1,0 +1,224 @@
+#include "AutomationClient.h"
+#include "OutputDocument.h"
+#include "Registration.h"
+#include "ServerConnection.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QtTest>
+
+namespace {
+
+// darerur registered in the test's own settings store, created through its ProgID and logged
+// on to the local machine.
+struct Session
+{
+    std::unique_ptr<AutoApplication> app;
+    AutoDocument viewer;
+    AutoDocument draft;
+    AutoOptions options;
+
+    bool start()
+    {
+        QString error;
+        if (!Registration::check(qEnvironmentVariable("QORV_PROGRAM_DIR"), &error)) {
+            qWarning() << error;
+            return false;
+        }
+        if (!AutoApplication::create(QLatin1String(Registration::ProgId), &app).ok)
+            return false;
+        app->connection()->setForwardDiagnostics(false);
+        bool loggedOn = false;
+        return ServerConnection::connectAndLogOn(*app, ServerRecord(), &loggedOn).ok && loggedOn &&
+               app->GetViewerDocument(&viewer).ok && app->GetDraftDocument(&draft).ok &&
+               app->GetOptions(&options).ok;
+    }
+};
+
+} // namespace
+
+class TestDarerurAutomation : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void wholeSession();
+    void draftOutput();
+    void acceptsOnlyTheLocalMachine();
+    void runSyntaxResults_data();
+    void runSyntaxResults();
+    void failuresKeepTheirCodes();
+    void publishingCalls();
+};
+
+void TestDarerurAutomation::wholeSession()
+{
+    TestEnvironment env;
+    const QString syntax =
+        env.writeFile(QStringLiteral("job.qsy"),
+                      "DEFINE @year () 2027 !ENDDEFINE.\nTITLE 'Report'.\nFREQ VARIABLES=@year.\n");
+    Session s;
+    QVERIFY(s.start());
+    AutoWindow editor;
+    QVERIFY(s.app->GetDataEditorWindow(&editor).ok);
+    QVERIFY(editor.SetVisible(false).ok);
+    QVERIFY(s.options.SetOutputType(0).ok);
+    QVERIFY(s.app->RunSyntax(syntax, true, true, 0, true).ok);
+    QVERIFY(s.viewer.SetVisible(false).ok);
+    const QString base = env.path(QStringLiteral("weekly"));
+    QVERIFY(s.viewer.SaveAs(base + QStringLiteral(".qvo")).ok);
+    QVERIFY(s.options.SetChartFormat(QStringLiteral("Portable Network Graphics")).ok);
+    for (int type = 0; type <= 4; ++type)
+        QVERIFY(s.viewer.Export(1, base, type, true).ok);
+    QVERIFY(s.viewer.ExportCharts(1, base, QStringLiteral("Portable Network Graphics")).ok);
+    QVERIFY(s.viewer.Close().ok);
+    QVERIFY(s.app->Quit().ok);
+    QCOMPARE(s.app->connection()->exitStatus(), 0);
+
+    OutputDocument saved;
+    QString error;
+    QVERIFY2(OutputDocument::loadViewer(base + QStringLiteral(".qvo"), &saved, &error),
+             qPrintable(error));
+    QVERIFY(
+        saved.items.contains(OutputItem{OutputItem::Log, QStringLiteral("FREQ VARIABLES=2027.")}));
+    QVERIFY(saved.items.contains(OutputItem{OutputItem::Title, QStringLiteral("Report")}));
+    // The document exports and nothing else: there are no charts.
+    QCOMPARE(QDir(env.root()).entryList({QStringLiteral("weekly*")}, QDir::Files),
+             (QStringList{"weekly.htm", "weekly.pptx", "weekly.qvo", "weekly.rtf", "weekly.txt",
+                          "weekly.xlsx"}));
+    QVERIFY(TestEnvironment::readFile(base + QStringLiteral(".txt"))
+                .contains("FREQ VARIABLES=2027.\r\n"));
+}
+
+void TestDarerurAutomation::draftOutput()
+{
+    TestEnvironment env;
+    const QString syntax = env.writeFile(QStringLiteral("job.qsy"), "ECHO 'in draft'.\n");
+    // The child inherits the PDF printer.
+    const QString pdf = env.path(QStringLiteral("printed.pdf"));
+    qputenv("QORV_PRINT_TO_PDF", pdf.toUtf8());
+    Session s;
+    const bool started = s.start();
+    qunsetenv("QORV_PRINT_TO_PDF");
+    QVERIFY(started);
+    QVERIFY(s.options.SetOutputType(1).ok);
+    QVERIFY(s.app->RunSyntax(syntax, false, false, 0, true).ok);
+    QVERIFY(s.draft.PrintPrepare(0).ok);
+    const CallResult printed = s.draft.Print();
+    QVERIFY2(printed.ok, qPrintable(printed.text));
+    QVERIFY(TestEnvironment::readFile(pdf).startsWith("%PDF"));
+    QVERIFY(s.draft.SaveAs(env.path(QStringLiteral("weekly.rtf"))).ok);
+    QVERIFY(s.viewer.SaveAs(env.path(QStringLiteral("viewer.qvo"))).ok);
+    QVERIFY(s.app->Quit().ok);
+    const QByteArray rtf = TestEnvironment::readFile(env.path(QStringLiteral("weekly.rtf")));
+    QVERIFY(rtf.startsWith("{\\rtf1"));
+    QVERIFY(rtf.contains("in draft"));
+    OutputDocument viewer;
+    QVERIFY(OutputDocument::loadViewer(env.path(QStringLiteral("viewer.qvo")), &viewer, nullptr));
+    QVERIFY(viewer.items.isEmpty());
+}
+
+void TestDarerurAutomation::acceptsOnlyTheLocalMachine()
+{
+    TestEnvironment env;
+    Session s;
+    QVERIFY(s.start());
+    ServerRecord remote;
+    remote.ServerName = QStringLiteral("stats.example");
+    remote.PortNumber = QStringLiteral("3013");
+    remote.UserID = QStringLiteral("ann");
+    remote.Password = QStringLiteral("s3cret-pw");
+    bool loggedOn = true;
+    const CallResult r = ServerConnection::connectAndLogOn(*s.app, remote, &loggedOn);
+    QVERIFY(r.ok);
+    QVERIFY(!loggedOn);
+    QVERIFY(s.app->Quit().ok);
+    const QByteArray diagnostics = s.app->connection()->diagnostics();
+    QVERIFY2(diagnostics.contains("local machine only") &&
+                 diagnostics.contains("inet:stats.example:3013"),
+             diagnostics.constData());
+    QVERIFY(!diagnostics.contains("s3cret-pw"));
+}
+
+void TestDarerurAutomation::runSyntaxResults_data()
+{
+    QTest::addColumn<QByteArray>("syntax");
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("clean") << QByteArray("ECHO 'x'.") << true << true;
+    QTest::newRow("error, continue") << QByteArray("ECHO 'x.\nECHO 'y'.") << false << true;
+    QTest::newRow("error, stop") << QByteArray("ECHO 'x.\nECHO 'y'.") << true << false;
+    QTest::newRow("missing insert, stop")
+        << QByteArray("INSERT FILE='gone.qsy' SYNTAX=BATCH ERROR=STOP.") << true << false;
+    QTest::newRow("missing insert, continue")
+        << QByteArray("INSERT FILE='gone.qsy' SYNTAX=BATCH ERROR=STOP.") << false << true;
+}
+
+void TestDarerurAutomation::runSyntaxResults()
+{
+    QFETCH(QByteArray, syntax);
+    QFETCH(bool, stop);
+    QFETCH(bool, ok);
+    TestEnvironment env;
+    const QString path = env.writeFile(QStringLiteral("job.qsy"), syntax);
+    Session s;
+    QVERIFY(s.start());
+    const CallResult r = s.app->RunSyntax(path, false, stop, 0, true);
+    QCOMPARE(r.ok, ok);
+    if (!ok) {
+        // A syntax error is not the generic failure that would end a run as a disk error.
+        QCOMPARE(r.code, AutomationCodes::Exception);
+        QVERIFY(!r.isEFail());
+        QVERIFY(r.text.contains(QStringLiteral("job.qsy, line 1")));
+    }
+    QVERIFY(s.app->Quit().ok);
+}
+
+void TestDarerurAutomation::failuresKeepTheirCodes()
+{
+    TestEnvironment env;
+    Session s;
+    QVERIFY(s.start());
+    const CallResult missingRun =
+        s.app->RunSyntax(env.path(QStringLiteral("none.qsy")), true, false, 0, true);
+    QCOMPARE(missingRun.code, AutomationCodes::Exception);
+    const CallResult save = s.viewer.SaveAs(env.path(QStringLiteral("no/dir/x.qvo")));
+    QVERIFY(save.isEFail());
+    const CallResult exportFailed =
+        s.viewer.Export(1, env.path(QStringLiteral("no/dir/x")), 0, true);
+    QVERIFY(exportFailed.isEFail());
+    QCOMPARE(s.viewer.Export(1, env.path(QStringLiteral("x")), 9, true).code,
+             AutomationCodes::InvalidArgument);
+    QCOMPARE(s.options.SetOutputType(2).code, AutomationCodes::InvalidArgument);
+    QCOMPARE(s.viewer.call(QStringLiteral("Frobnicate")).code, AutomationCodes::UnknownName);
+    QCOMPARE(s.viewer.call(QStringLiteral("SaveAs"), {1}).code, AutomationCodes::TypeMismatch);
+    QCOMPARE(AutoDocument(s.app->connection(), 42).Close().code, AutomationCodes::BadHandle);
+    QVERIFY(s.app->Quit().ok);
+}
+
+void TestDarerurAutomation::publishingCalls()
+{
+    TestEnvironment env;
+    Session s;
+    QVERIFY(s.start());
+    QString encoded;
+    QVERIFY(s.viewer.CredentialText(QStringLiteral("ann"), &encoded).ok);
+    QVERIFY(!encoded.isEmpty() && encoded != u"ann");
+    QString auth1;
+    QString auth2;
+    QVERIFY(s.viewer.AuthenticationString(QStringLiteral("G"), QStringLiteral("pw"), &auth1).ok);
+    QVERIFY(s.viewer.AuthenticationString(QStringLiteral("G"), QStringLiteral("pw"), &auth2).ok);
+    QCOMPARE(auth1, auth2);
+    QString result = QStringLiteral("unchanged");
+    const CallResult published =
+        s.viewer.Publish(0, 0, 0, QStringLiteral("G"), QStringLiteral("ann"), auth1, 1, &result);
+    // Never a pretended success: an explicit error that is not the generic failure.
+    QVERIFY(!published.ok);
+    QCOMPARE(published.code, AutomationCodes::NotImplemented);
+    QVERIFY(published.text.contains(QStringLiteral("not available")));
+    QVERIFY(result.isEmpty());
+    QVERIFY(s.app->Quit().ok);
+}
+
+QTEST_MAIN(TestDarerurAutomation)
+#include "tst_darerurautomation.moc"
