@@ -65,7 +65,14 @@ int MessageReporter::report(const QString &text, int id, int style)
     QString message = StringTable::text(id);
     if (!text.isEmpty())
         message = text + QLatin1Char(' ') + message;
+    --state.reportCount;
+    return reportText(message, style);
+}
 
+int MessageReporter::reportText(const QString &message, int style)
+{
+    AppState &state = AppState::instance();
+    ++state.reportCount;
     // In run modes a scheduler records standard error: every message is one line there.
     if (state.runMode)
         writeStandardError(message);

@@ -16,6 +16,8 @@ public:
     // style (48, 4 or 3) and the program title as caption; returns the button (1, 6, 7, 2),
     // or 0 when the message went to the log or could not be built.
     static int report(const QString &text, int id, int style = 48);
+    // Reports a ready-made message the same way (for notices without a string id).
+    static int reportText(const QString &message, int style = 48);
     // Shows a ready-made message in a box, also in silent mode (the reader's "Error! "
     // message); the no-display rule still applies.
     static int showBox(const QString &message, int style = 48);

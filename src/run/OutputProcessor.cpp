@@ -3,15 +3,27 @@
 #include "JobRecord.h"
 
 namespace {
-// Runs one output step: true to go on, false when it failed with E_FAIL (stored in *fatal).
-bool step(const CallResult &result, CallResult *fatal)
+// The outcome of the output steps: E_FAIL ends them, any other failure is noted and skipped.
+struct Steps
 {
-    if (result.isEFail()) {
-        *fatal = result;
-        return false;
+    QStringList *skipped;
+    CallResult fatal;
+
+    bool operator()(const CallResult &result, const QString &what)
+    {
+        if (result.isEFail()) {
+            fatal = result;
+            return false;
+        }
+        if (!result.ok && skipped)
+            skipped->append(
+                QStringLiteral("%1 failed (error 0x%2%3).")
+                    .arg(what)
+                    .arg(result.code, 8, 16, QLatin1Char('0'))
+                    .arg(result.text.isEmpty() ? QString() : QStringLiteral(": ") + result.text));
+        return true;
     }
-    return true;
-}
+};
 } // namespace
 
 QString OutputProcessor::outputName(const QString &caption)
@@ -32,47 +44,53 @@ QString OutputProcessor::outputPath(const QString &folder, const QString &name)
 }
 
 CallResult OutputProcessor::process(AutoApplication &app, AutoOptions &options,
-                                    const JobRecord &job, bool visible, AutoDocument *taken)
+                                    const JobRecord &job, bool visible, AutoDocument *taken,
+                                    QStringList *skipped)
 {
-    CallResult fatal;
+    Steps step{skipped, {}};
+    const CallResult &fatal = step.fatal;
     const bool viewer = job.intOutputType == 0;
     AutoDocument document;
-    if (!step(viewer ? app.GetViewerDocument(&document) : app.GetDraftDocument(&document), &fatal))
+    if (!step(viewer ? app.GetViewerDocument(&document) : app.GetDraftDocument(&document),
+              QStringLiteral("Taking the output document")))
         return fatal;
     if (taken)
         *taken = document;
     if (!document.isValid())
         return {};
 
-    if (!step(document.SetVisible(visible), &fatal))
+    if (!step(document.SetVisible(visible), QStringLiteral("Showing the output document")))
         return fatal;
 
     if (job.printOutput == 1) {
         // The preparing call's own result is not looked at; only E_FAIL ends the run.
-        if (!step(document.PrintPrepare(0), &fatal) || !step(document.Print(), &fatal))
+        if (!step(document.PrintPrepare(0), QStringLiteral("Preparing to print the output")) ||
+            !step(document.Print(), QStringLiteral("Printing the output")))
             return fatal;
     }
 
     const QString folder = job.outputFolder.trimmed();
     const QString base = outputPath(folder, outputName(job.title()));
-    if (!step(document.SaveAs(base + (viewer ? QStringLiteral(".qvo") : QStringLiteral(".rtf"))),
-              &fatal))
+    const QString saved = base + (viewer ? QStringLiteral(".qvo") : QStringLiteral(".rtf"));
+    const QString exporting = QStringLiteral("Exporting the output to %1").arg(base);
+    if (!step(document.SaveAs(saved), QStringLiteral("Saving the output as %1").arg(saved)))
         return fatal;
 
-    if (!step(options.SetChartFormat(job.strImgFileType), &fatal))
+    if (!step(options.SetChartFormat(job.strImgFileType),
+              QStringLiteral("Setting the chart format")))
         return fatal;
 
     switch (job.intExportWhat) {
     case 0:
-        if (viewer && !step(document.Export(1, base, job.intExpFileType, true), &fatal))
+        if (viewer && !step(document.Export(1, base, job.intExpFileType, true), exporting))
             return fatal;
         break;
     case 1:
-        if (!step(document.Export(1, base, job.intExpFileType, false), &fatal))
+        if (!step(document.Export(1, base, job.intExpFileType, false), exporting))
             return fatal;
         break;
     case 2:
-        if (viewer && !step(document.ExportCharts(1, base, job.strImgFileType), &fatal))
+        if (viewer && !step(document.ExportCharts(1, base, job.strImgFileType), exporting))
             return fatal;
         break;
     default:

@@ -3,6 +3,7 @@
 #include "AutomationClient.h"
 
 #include <QString>
+#include <QStringList>
 
 class JobRecord;
 
@@ -16,9 +17,9 @@ public:
     // The output folder joined with a file name.
     static QString outputPath(const QString &folder, const QString &name);
 
-    // Runs the output steps in order. A failing step is skipped; the generic failure E_FAIL
-    // ends the processing at once and is returned. *viewer receives the Viewer document
-    // when it could be taken (for publishing).
+    // Runs the output steps in order. A failing step is skipped and described in *skipped;
+    // the generic failure E_FAIL ends the processing at once and is returned. *taken
+    // receives the document of the output type when it could be taken (for publishing).
     static CallResult process(AutoApplication &app, AutoOptions &options, const JobRecord &job,
-                              bool visible, AutoDocument *taken);
+                              bool visible, AutoDocument *taken, QStringList *skipped);
 };

@@ -264,7 +264,14 @@ void RunDriver::run(JobRecord *job)
 
     // 18. The output.
     AutoDocument document;
-    if (OutputProcessor::process(*app, options, *job, visible, &document).isEFail()) {
+    QStringList skipped;
+    const bool generic =
+        OutputProcessor::process(*app, options, *job, visible, &document, &skipped).isEFail();
+    // A skipped output step is not hidden: an unattended run that lost its output must not
+    // look like a success.
+    for (const QString &text : skipped)
+        MessageReporter::reportText(text);
+    if (generic) {
         endWithGenericFailure();
         g_keptOpen.push_back(std::move(app));
         return;

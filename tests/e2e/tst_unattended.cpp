@@ -331,6 +331,14 @@ void TestUnattended::failures_data()
     }) << "Error occurred while executing syntax."
                                        << QStringList{QStringLiteral("Application.Quit()")}
                                        << false;
+    QTest::newRow("other failure while saving: step skipped, run goes on")
+        << Setup([](World &w) {
+               w.server.fail(QStringLiteral("SaveAs"), 0x80070005u, QStringLiteral("disk says no"));
+           })
+        << "weekly.qvo failed (error 0x80070005: disk says no)."
+        << QStringList{QStringLiteral("Options.SetChartFormat(\"\")"),
+                       QStringLiteral("ViewerDocument.Close()"), QStringLiteral("Application.Quit()")}
+        << false;
     QTest::newRow("generic failure while saving")
         << Setup([](World &w) { w.server.fail(QStringLiteral("SaveAs"), ScriptedServer::E_FAIL); })
         << "Unable to save Qorv output file. Make sure disk is not full and disk is loaded."

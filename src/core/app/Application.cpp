@@ -26,21 +26,6 @@
 #include <QClipboard>
 #include <QDir>
 
-namespace {
-// A notice that has no message of its own in the string table: a box when someone can
-// answer it, otherwise standard error and the activity log.
-void notice(const QString &text)
-{
-    const AppState &state = AppState::instance();
-    if (state.silent || !MessageReporter::displayAvailable()) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(StringTable::title()), qPrintable(text));
-        MessageReporter::appendToLog(MessageReporter::logFilePath(), text);
-    } else {
-        Interaction::current().messageBox(text, StringTable::title(), Interaction::OkExclamation);
-    }
-}
-} // namespace
-
 Application::Application(const QStringList &arguments) : m_arguments(arguments) {}
 
 Application::~Application()
@@ -115,10 +100,11 @@ bool Application::startUp()
         if (state.reportCount > before)
             m_couldNotStart = true; // a bad switch
         if (state.droppedFileNames > 0)
-            notice(QStringLiteral("Only the first %1 job files named on the command line are "
-                                  "opened; %2 further names were ignored.")
-                       .arg(AppState::MaxFileNames)
-                       .arg(state.droppedFileNames));
+            MessageReporter::reportText(
+                QStringLiteral("Only the first %1 job files named on the command line are "
+                               "opened; %2 further names were ignored.")
+                    .arg(AppState::MaxFileNames)
+                    .arg(state.droppedFileNames));
         if (state.runMode && state.fileNames.isEmpty()) {
             MessageReporter::report(QString(), 120);
             m_couldNotStart = true;
