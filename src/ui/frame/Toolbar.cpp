@@ -219,7 +219,7 @@ void Toolbar::ShowMouseDnTip(PictureButton *WhichButton, int x, int y)
 void Toolbar::showToolTip()
 {
     const QPoint inStrip(Twips::toPixels(m_tipPosition.x()), Twips::toPixels(m_tipPosition.y()));
-    m_tip->showText(m_tipText, m_frame->mapFrom(this, inStrip));
+    m_tip->showText(m_tipText, mapTo(m_frame, inStrip));
 }
 
 void Toolbar::mouseMoveEvent(QMouseEvent *event)

@@ -53,6 +53,9 @@ frmMDI::frmMDI(QWidget *parent) : QMainWindow(parent)
 
 frmMDI::~frmMDI()
 {
+    // Tearing the windows down must not come back here as activations.
+    m_destroying = true;
+    disconnect(m_area, nullptr, this, nullptr);
     if (JobWindowHost::current() == this)
         JobWindowHost::install(nullptr);
     if (RunHost::current() == this)
@@ -194,6 +197,8 @@ void frmMDI::openWindow(int jobNumber, bool visible)
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(QIcon(QStringLiteral(":/pictures/cmdNewUp.png")));
     connect(window, &frmProject::unloaded, this, [this] {
+        if (m_destroying)
+            return;
         if (!OpenJobTable::instance().anyInUse())
             HideJobToolbar();
         QTimer::singleShot(0, this, [this] { onSubWindowActivated(nullptr); });

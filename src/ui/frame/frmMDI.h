@@ -70,6 +70,7 @@ private:
     QString m_busyTitle;
     QString m_busyText;
     bool m_running = false;
+    bool m_destroying = false;
     bool m_noticeOpen = false;
     int m_busyDepth = 0;
 };

@@ -1,0 +1,357 @@
+#include "DocumentFlows.h"
+#include "frmMDI.h"
+#include "frmProject.h"
+#include "JobRecord.h"
+#include "OpenJobTable.h"
+#include "PictureButton.h"
+#include "Platform.h"
+#include "SettingsStore.h"
+#include "StringTable.h"
+#include "TestEnvironment.h"
+#include "Toolbar.h"
+#include "ToolTip.h"
+#include "Twips.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinterInfo>
+#include <QTimer>
+#include <QtTest>
+
+class TestMainFrame : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void captionsAndOwnMenus();
+    void jobButtonsHiddenUntilAJobExists();
+    void firstChildIsTheUntitledJob();
+    void hostsTwoJobWindows();
+    void toolTipShowsAfterRestingOnAButton();
+    void toolbarPictures();
+    void printButtonWithoutPrinter();
+    void shutdownAsksPerChangedJob();
+    void savedPlacement_data();
+    void savedPlacement();
+
+private:
+    QStringList visibleButtons() const;
+    QStringList menuBarTitles() const;
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<frmMDI> m_frame;
+};
+
+void TestMainFrame::initTestCase()
+{
+    qputenv("CUPS_SERVER", "/nonexistent/qorv-test-cups.sock");
+}
+
+void TestMainFrame::init()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    OpenJobTable::instance().reset();
+    m_frame = std::make_unique<frmMDI>();
+}
+
+void TestMainFrame::cleanup()
+{
+    m_frame.reset();
+    QCOMPARE(JobWindowHost::current(), nullptr);
+    OpenJobTable::instance().reset();
+    m_env.reset();
+}
+
+QStringList TestMainFrame::visibleButtons() const
+{
+    QStringList shown;
+    Toolbar *toolbar = m_frame->toolbar();
+    for (const QString &tag : toolbar->tags()) {
+        if (toolbar->button(tag)->isVisibleTo(toolbar))
+            shown << tag;
+    }
+    return shown;
+}
+
+QStringList TestMainFrame::menuBarTitles() const
+{
+    QStringList titles;
+    for (QAction *action : m_frame->menuBar()->actions())
+        titles << action->text();
+    return titles;
+}
+
+void TestMainFrame::captionsAndOwnMenus()
+{
+    QCOMPARE(m_frame->objectName(), QStringLiteral("frmMDI"));
+    QCOMPARE(m_frame->windowTitle(), StringTable::text(10));
+    QCOMPARE(JobWindowHost::current(), static_cast<JobWindowHost *>(m_frame.get()));
+    QCOMPARE(menuBarTitles(), (QStringList{QStringLiteral("&File"), QStringLiteral("&Help")}));
+    const struct
+    {
+        const char *name;
+        const char *caption;
+        const char *shortcut;
+    } items[] = {{"MnuFileNew", "&New", "Ctrl+N"},
+                 {"MnuFileOpen", "&Open Prod. Job...", "Ctrl+O"},
+                 {"MnuFileExit", "E&xit", ""},
+                 {"MnuHlpCont", "Help &Contents", "F1"},
+                 {"MnuHlpAbout", "&About Runwright...", ""}};
+    for (const auto &item : items) {
+        auto *action =
+            m_frame->findChild<QAction *>(QLatin1String(item.name), Qt::FindDirectChildrenOnly);
+        if (!action) {
+            for (QMenu *menu : m_frame->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+                if (!action)
+                    action = menu->findChild<QAction *>(QLatin1String(item.name));
+        }
+        QVERIFY2(action, item.name);
+        QCOMPARE(action->text(), QLatin1String(item.caption));
+        QCOMPARE(action->shortcut().toString(), QLatin1String(item.shortcut));
+    }
+
+    auto *strip = m_frame->findChild<Toolbar *>(QStringLiteral("Picture1"));
+    QVERIFY(strip);
+    QCOMPARE(strip->height(), Twips::toPixels(330 * 3 / 2));
+    QCOMPARE(strip->palette().color(QPalette::Window), QColor(192, 192, 192));
+    QCOMPARE(strip->tipTimer()->interval(), 500);
+    QVERIFY(!strip->tipTimer()->isActive());
+    auto *tip = m_frame->findChild<ToolTip *>(QStringLiteral("PicToolTip"));
+    QVERIFY(tip);
+    QCOMPARE(tip->parentWidget(), m_frame.get());
+    QCOMPARE(tip->palette().color(QPalette::Window), QColor(255, 255, 128));
+    QVERIFY(!tip->isVisibleTo(m_frame.get()));
+}
+
+void TestMainFrame::jobButtonsHiddenUntilAJobExists()
+{
+    QCOMPARE(visibleButtons(), (QStringList{QStringLiteral("New"), QStringLiteral("Open")}));
+
+    DocumentFlows::fileNew();
+    QCOMPARE(visibleButtons().size(), 9);
+    QVERIFY(!visibleButtons().contains(QStringLiteral("Delete")));
+    // New, Open, Save | Print | Cut, Copy, Paste | Undo | Run, in twips.
+    Toolbar *toolbar = m_frame->toolbar();
+    const QList<QPair<QString, int>> lefts = {
+        {QStringLiteral("New"), 60},     {QStringLiteral("Open"), 405},
+        {QStringLiteral("Save"), 750},   {QStringLiteral("Print"), 1181},
+        {QStringLiteral("Cut"), 1612},   {QStringLiteral("Copy"), 1957},
+        {QStringLiteral("Paste"), 2302}, {QStringLiteral("Undo"), 2733},
+        {QStringLiteral("Run"), 3164}};
+    for (const auto &[tag, left] : lefts) {
+        QCOMPARE(toolbar->buttonLeft(tag), left);
+        QCOMPARE(toolbar->button(tag)->x(), Twips::toPixels(left));
+    }
+
+    // Closing the last job window leaves New and Open; a new job brings the rest back.
+    m_frame->activeJobWindow()->parentWidget()->close();
+    QCOMPARE(visibleButtons(), (QStringList{QStringLiteral("New"), QStringLiteral("Open")}));
+    QVERIFY(!toolbar->jobButtonsShown());
+    DocumentFlows::fileNew();
+    QCOMPARE(visibleButtons().size(), 9);
+}
+
+void TestMainFrame::firstChildIsTheUntitledJob()
+{
+    m_frame->ShowJobToolbar();
+    m_frame->LoadFirstChild();
+    frmProject *window = m_frame->activeJobWindow();
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), StringTable::text(101));
+    QCOMPARE(window->jobNumber(), 1);
+    QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("owner"))->text(),
+             Platform::logonName());
+    QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("FolderforOutput"))->text(),
+             QDir::currentPath());
+    QVERIFY(m_frame->isVisible());
+    QVERIFY(!OpenJobTable::instance().state(1).changed);
+    // A new job window starts with nothing to undo.
+    QVERIFY(m_frame->toolbar()->button(QStringLiteral("Undo"))->showsDisabled());
+}
+
+void TestMainFrame::hostsTwoJobWindows()
+{
+    const int first = DocumentFlows::fileNew();
+    const int second = DocumentFlows::fileNew();
+    QCOMPARE(m_frame->jobWindows().size(), 2);
+    QCOMPARE(m_frame->mdiArea()->subWindowList().size(), 2);
+    QCOMPARE(m_frame->jobWindow(first)->windowTitle(), QStringLiteral("QORVJob1"));
+    QCOMPARE(m_frame->jobWindow(second)->windowTitle(), QStringLiteral("QORVJob2"));
+    QCOMPARE(m_frame->activeJobWindow(), m_frame->jobWindow(second));
+
+    // The active job window's menus take the place of the frame's own.
+    QCOMPARE(menuBarTitles(),
+             (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Run"),
+                          QStringLiteral("&Windows"), QStringLiteral("&Help")}));
+    QCOMPARE(m_frame->menuBar()->actions().constFirst()->menu(),
+             m_frame->jobWindow(second)->menus().constFirst());
+
+    m_frame->mdiArea()->setActiveSubWindow(
+        qobject_cast<QMdiSubWindow *>(m_frame->jobWindow(first)->parentWidget()));
+    QCOMPARE(m_frame->activeJobWindow(), m_frame->jobWindow(first));
+    QCOMPARE(m_frame->menuBar()->actions().constFirst()->menu(),
+             m_frame->jobWindow(first)->menus().constFirst());
+
+    // The Windows menu lists the job windows, the active one marked.
+    QMenu *windows = m_frame->jobWindow(first)->findChild<QMenu *>(QStringLiteral("MnuWindows"));
+    Q_EMIT windows->aboutToShow();
+    QStringList listed;
+    for (QAction *action : windows->actions()) {
+        if (action->isCheckable())
+            listed << action->text() + (action->isChecked() ? QStringLiteral("*") : QString());
+    }
+    QCOMPARE(listed, (QStringList{QStringLiteral("QORVJob1*"), QStringLiteral("QORVJob2")}));
+
+    // Both closed: the frame's own menus come back.
+    for (frmProject *window : m_frame->jobWindows())
+        window->parentWidget()->close();
+    QTRY_COMPARE(menuBarTitles(), (QStringList{QStringLiteral("&File"), QStringLiteral("&Help")}));
+    QVERIFY(!OpenJobTable::instance().anyInUse());
+}
+
+void TestMainFrame::toolTipShowsAfterRestingOnAButton()
+{
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+    DocumentFlows::fileNew();
+    Toolbar *toolbar = m_frame->toolbar();
+    PictureButton *run = toolbar->button(QStringLiteral("Run"));
+
+    QTest::mouseMove(run, QPoint(10, 10));
+    QTRY_VERIFY(toolbar->tipTimer()->isActive() || toolbar->tipShown());
+    QVERIFY(!toolbar->tipShown());
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->tipShown(), 2000);
+    QVERIFY(!toolbar->tipTimer()->isActive());
+    ToolTip *tip = toolbar->toolTip();
+    QCOMPARE(tip->text(), StringTable::text(151));
+    const QPoint expected = toolbar->mapTo(
+        m_frame.get(), QPoint(run->x(), Twips::toPixels(Twips::fromPixels(run->y()) + 330 + 200)));
+    QCOMPARE(tip->pos(), expected);
+
+    // Outside the button (its leftmost column counts as outside) the tip goes at once.
+    toolbar->ShowMouseTip(run, 0, 30);
+    QVERIFY(!toolbar->tipShown());
+    QVERIFY(!toolbar->tipTimer()->isActive());
+
+    // A move reported for another button while the tip shows hides it.
+    toolbar->ShowMouseTip(run, 30, 30);
+    toolbar->showToolTip();
+    QVERIFY(toolbar->tipShown());
+    toolbar->ShowMouseTip(toolbar->button(QStringLiteral("Save")), 30, 30);
+    QVERIFY(!toolbar->tipShown());
+    QVERIFY(toolbar->tipTag().isEmpty());
+}
+
+void TestMainFrame::toolbarPictures()
+{
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+    DocumentFlows::fileNew();
+    Toolbar *toolbar = m_frame->toolbar();
+    PictureButton *save = toolbar->button(QStringLiteral("Save"));
+    PictureButton *cut = toolbar->button(QStringLiteral("Cut"));
+
+    QTest::mousePress(save, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(save->shownPicture(), QStringLiteral("down"));
+    QTest::mouseRelease(save, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(save->shownPicture(), QStringLiteral("up"));
+
+    // A disabled edit button shows no pressed picture.
+    toolbar->setEditButtonEnabled(QStringLiteral("Cut"), false);
+    QTest::mousePress(cut, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(cut->shownPicture(), QStringLiteral("disabled"));
+    QTest::mouseRelease(cut, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(cut->shownPicture(), QStringLiteral("disabled"));
+    toolbar->setEditButtonEnabled(QStringLiteral("Cut"), true);
+    QCOMPARE(cut->shownPicture(), QStringLiteral("up"));
+
+    // Dragging off a pressed button shows its up picture, back on the pressed one.
+    toolbar->ShowMouseDnTip(save, 30, 30);
+    QCOMPARE(save->shownPicture(), QStringLiteral("down"));
+    toolbar->ShowMouseDnTip(save, 30, 400);
+    QCOMPARE(save->shownPicture(), QStringLiteral("up"));
+
+    // Command buttons have no disabled state.
+    toolbar->setEditButtonEnabled(QStringLiteral("Save"), false);
+    save->showDisabled();
+    QCOMPARE(save->shownPicture(), QStringLiteral("up"));
+}
+
+void TestMainFrame::printButtonWithoutPrinter()
+{
+    qunsetenv("QORV_PRINT_TO_PDF");
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        QSKIP("this machine has a default printer");
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+    DocumentFlows::fileNew();
+    PictureButton *print = m_frame->toolbar()->button(QStringLiteral("Print"));
+    QTest::mouseClick(print, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(m_env->interaction().boxTexts(), QStringList{StringTable::text(132)});
+    frmProject *window = m_frame->activeJobWindow();
+    QCOMPARE(window->focusWidget(),
+             window->findChild<QCheckBox *>(QStringLiteral("chkPrintoutput")));
+}
+
+void TestMainFrame::shutdownAsksPerChangedJob()
+{
+    const int first = DocumentFlows::fileNew();
+    DocumentFlows::fileNew();
+    const int third = DocumentFlows::fileNew();
+    OpenJobTable::instance().markChanged(first);
+    OpenJobTable::instance().markChanged(third);
+
+    // Cancel on any question stops the whole shutdown.
+    m_env->interaction().setNextAnswer(7);
+    m_env->interaction().setNextAnswer(2);
+    QVERIFY(!m_frame->close());
+    QCOMPARE(m_env->interaction().boxTexts().size(), 2);
+    QVERIFY(OpenJobTable::instance().state(third).inUse);
+    QCOMPARE(SettingsStore::instance().readProgramSetting(QStringLiteral("Width")), QString());
+
+    m_env->interaction().clear();
+    m_env->interaction().setNextAnswer(7);
+    QVERIFY(m_frame->close());
+    QCOMPARE(m_env->interaction().boxTexts(),
+             QStringList{QStringLiteral("Save Changes to QORVJob3?")});
+    QVERIFY(!OpenJobTable::instance().anyInUse());
+    QCOMPARE(SettingsStore::instance().readProgramSetting(QStringLiteral("Width")),
+             QString::number(Twips::fromPixels(m_frame->width())));
+    QCOMPARE(SettingsStore::instance().readProgramSetting(QStringLiteral("Left")),
+             QString::number(Twips::fromPixels(m_frame->x())));
+}
+
+void TestMainFrame::savedPlacement_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("fits") << 9000 << true;
+    QTest::newRow("wider than the screen") << 15 * 100000 << false;
+    QTest::newRow("zero") << 0 << false;
+}
+
+void TestMainFrame::savedPlacement()
+{
+    QFETCH(int, width);
+    QFETCH(bool, applied);
+    const int before = m_frame->width();
+    SettingsStore::instance().writeProgramSetting(QStringLiteral("Width"), QString::number(width));
+    SettingsStore::instance().writeProgramSetting(QStringLiteral("Height"), QStringLiteral("6000"));
+    SettingsStore::instance().writeProgramSetting(QStringLiteral("Top"), QStringLiteral("300"));
+    m_frame->applySavedPlacement();
+    QCOMPARE(m_frame->width(), applied ? Twips::toPixels(width) : before);
+    QCOMPARE(m_frame->height(), Twips::toPixels(6000));
+    QCOMPARE(m_frame->y(), Twips::toPixels(300));
+}
+
+QTEST_MAIN(TestMainFrame)
+#include "tst_mainframe.moc"
