@@ -75,23 +75,27 @@ std::unique_ptr<AutomationConnection> AutomationConnection::start(const QStringL
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    int inPair[2];
-    int outPipe[2];
-    int errPipe[2];
-    int execPipe[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, inPair) != 0)
-        return fail(AutomationCodes::ServerExecFailure, QString::fromLocal8Bit(strerror(errno)));
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0 ||
+    int inPair[2] = {-1, -1};
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    int execPipe[2] = {-1, -1};
+    auto closeAll = [&] {
+        for (int *fd : {&inPair[0], &inPair[1], &outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1],
+                        &execPipe[0], &execPipe[1]})
+            closeFd(*fd);
+    };
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, inPair) != 0 ||
+        ::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0 ||
         ::pipe2(execPipe, O_CLOEXEC) != 0) {
-        return fail(AutomationCodes::ServerExecFailure, QString::fromLocal8Bit(strerror(errno)));
+        const QString reason = QString::fromLocal8Bit(strerror(errno));
+        closeAll();
+        return fail(AutomationCodes::ServerExecFailure, reason);
     }
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         const QString reason = QString::fromLocal8Bit(strerror(errno));
-        for (int fd : {inPair[0], inPair[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1],
-                       execPipe[0], execPipe[1]})
-            ::close(fd);
+        closeAll();
         return fail(AutomationCodes::ServerExecFailure, reason);
     }
     if (pid == 0) {
