@@ -23,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -48,6 +49,30 @@ QString commentsForRecord(const QString &text)
     comments.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return comments;
 }
+
+// A frame that draws its caption on its etched line, as the layout expects: the controls
+// placed inside it sit below the caption instead of under a title bar.
+class EtchedFrame : public QGroupBox
+{
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QFontMetrics metrics(font());
+        const QRect line = rect().adjusted(0, metrics.height() / 2, -2, -2);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(line);
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawRect(line.translated(1, 1));
+        const QRect caption(6, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
+        painter.fillRect(caption, palette().window());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(caption, Qt::AlignCenter, title());
+    }
+};
 
 template <typename T> T *place(T *control, const char *name, int l, int t, int w, int h)
 {
@@ -76,8 +101,12 @@ frmProject::frmProject(JobRecord *record, QWidget *parent)
     buildControls();
     buildMenus();
 
-    // Load: fonts and captions, then the initial states of the buttons.
+    // Load: fonts and captions, then the initial states of the buttons. The layout was made
+    // for a narrow face; a semi-condensed one keeps the captions inside their controls.
     FormSetup::ApplyDesignFont(this);
+    QFont narrow = font();
+    narrow.setStretch(QFont::SemiCondensed);
+    setFont(narrow);
     FormSetup::ApplyLocaleFonts(this);
     loadCaptions();
     for (QAbstractButton *button : findChildren<QAbstractButton *>()) {
@@ -109,7 +138,7 @@ frmProject::~frmProject()
 
 QGroupBox *frmProject::frameOf(const char *name, int left, int top, int width, int height)
 {
-    return place(new QGroupBox(this), name, left, top, width, height);
+    return place(new EtchedFrame(this), name, left, top, width, height);
 }
 
 void frmProject::buildControls()
