@@ -20,8 +20,8 @@ bool StatsApplication::logOn(const QString &user, const QString &password, int f
     if (!connectionString.trimmed().isEmpty()) {
         loggedOn = false;
         if (diagnostic)
-            *diagnostic = QStringLiteral("darerur runs syntax on the local machine only; "
-                                         "the server \"%1\" cannot be reached from it")
+            *diagnostic = QStringLiteral("log-on refused: only the local machine is served, not "
+                                         "the server \"%1\"")
                               .arg(connectionString);
         return false;
     }

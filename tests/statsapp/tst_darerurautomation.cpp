@@ -134,7 +134,7 @@ void TestDarerurAutomation::acceptsOnlyTheLocalMachine()
     QVERIFY(!loggedOn);
     QVERIFY(s.app->Quit().ok);
     const QByteArray diagnostics = s.app->connection()->diagnostics();
-    QVERIFY2(diagnostics.contains("local machine only") &&
+    QVERIFY2(diagnostics.contains("only the local machine is served") &&
                  diagnostics.contains("inet:stats.example:3013"),
              diagnostics.constData());
     QVERIFY(!diagnostics.contains("s3cret-pw"));
