@@ -1,5 +1,6 @@
 #include "DarerurAutomation.h"
 #include "DarerurRegistrar.h"
+#include "DocumentExporter.h"
 #include "JsonLineServer.h"
 #include "Platform.h"
 #include "StatsApplication.h"
@@ -21,10 +22,12 @@ void printError(const QString &text)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: darerur -register\n"
-                         "       darerur -Automation\n"
-                         "       darerur [-batch] [-stop] SYNTAXFILE [-save OUTPUT.qvo]\n"
-                         "       darerur -dump OUTPUT.qvo\n");
+    std::fprintf(
+        stderr,
+        "usage: darerur -register\n"
+        "       darerur -Automation\n"
+        "       darerur [-batch] [-stop] SYNTAXFILE [-save OUTPUT.qvo] [-export BASE TYPE]\n"
+        "       darerur -dump OUTPUT.qvo\n");
     return 2;
 }
 
@@ -46,6 +49,8 @@ int runDirect(const QStringList &args)
     bool stop = false;
     QString file;
     QString save;
+    QString exportBase;
+    int exportType = -1;
     for (int i = 0; i < args.size(); ++i) {
         if (isSwitch(args.at(i), "batch"))
             batch = true;
@@ -53,7 +58,10 @@ int runDirect(const QStringList &args)
             stop = true;
         else if (isSwitch(args.at(i), "save") && i + 1 < args.size())
             save = args.at(++i);
-        else if (file.isEmpty() && !args.at(i).startsWith(QLatin1Char('-')))
+        else if (isSwitch(args.at(i), "export") && i + 2 < args.size()) {
+            exportBase = args.at(++i);
+            exportType = args.at(++i).toInt();
+        } else if (file.isEmpty() && !args.at(i).startsWith(QLatin1Char('-')))
             file = args.at(i);
         else
             return usage();
@@ -65,6 +73,12 @@ int runDirect(const QStringList &args)
     std::fputs(app.viewer.toPlainText().toUtf8().constData(), stdout);
     QString error;
     if (!save.isEmpty() && !app.saveAs(StatsApplication::Viewer, save, &error)) {
+        printError(error);
+        return 1;
+    }
+    QString written;
+    if (!exportBase.isEmpty() && !DocumentExporter::exportDocument(
+                                     app.viewer, exportBase, exportType, false, &written, &error)) {
         printError(error);
         return 1;
     }
