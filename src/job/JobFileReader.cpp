@@ -9,9 +9,21 @@
 #include "OpenJobTable.h"
 
 #include <QFile>
-#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
+// Position of an ASCII needle in the line, or -1. Looks only where the needle's first
+// character is, which keeps the search cheap on the short lines of a job file.
+qsizetype find(QStringView line, QLatin1String needle, qsizetype from = 0)
+{
+    const QChar first = QLatin1Char(needle.front());
+    for (qsizetype at = line.indexOf(first, from); at >= 0; at = line.indexOf(first, at + 1))
+        if (line.mid(at).startsWith(needle))
+            return at;
+    return -1;
+}
+
 // The lines of the job file after the first check; stops at the first read error.
 class Parser
 {
@@ -43,9 +55,14 @@ private:
 
 bool Parser::toInt16(const QString &text, qint16 *value)
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+$"));
     const QString trimmed = text.trimmed();
-    if (!number.match(trimmed).hasMatch())
+    const QStringView digits = trimmed.startsWith(u'+') || trimmed.startsWith(u'-')
+                                   ? QStringView(trimmed).mid(1)
+                                   : QStringView(trimmed);
+    const bool isNumber =
+        !digits.isEmpty() &&
+        std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!isNumber)
         return fail(QStringLiteral("Type mismatch in line %1: \"%2\" is not a number.")
                         .arg(m_in.lineNumber())
                         .arg(text));
@@ -62,7 +79,7 @@ bool Parser::toInt16(const QString &text, qint16 *value)
 bool Parser::syntaxFileLine(const QString &line)
 {
     qsizetype length = line.size();
-    const qsizetype syntaxAt = line.indexOf(QLatin1String("SYNTAX="));
+    const qsizetype syntaxAt = find(line, QLatin1String("SYNTAX="));
     if (syntaxAt >= 0) {
         length = std::min(length, syntaxAt);
         const QString value = line.mid(syntaxAt + 7, 3);
@@ -71,7 +88,7 @@ bool Parser::syntaxFileLine(const QString &line)
         else if (value == QLatin1String("BAT"))
             m_job.strSyntaxInput = QStringLiteral("BATCH");
     }
-    const qsizetype errorAt = line.indexOf(QLatin1String("ERROR="));
+    const qsizetype errorAt = find(line, QLatin1String("ERROR="));
     if (errorAt >= 0) {
         length = std::min(length, errorAt);
         const QString value = line.mid(errorAt + 6, 3);
@@ -85,7 +102,7 @@ bool Parser::syntaxFileLine(const QString &line)
     if (quote < 0)
         return fail(
             QStringLiteral("Line %1 names no syntax file between quotes.").arg(m_in.lineNumber()));
-    m_job.syntaxFiles.append(line.left(quote).mid(13));
+    m_job.syntaxFiles.append(QStringView(line).left(quote).mid(13).toString());
     return true;
 }
 
@@ -114,14 +131,15 @@ bool Parser::commentBlock()
 bool Parser::macroBlock()
 {
     const int start = m_in.lineNumber();
-    QString line;
+    QByteArrayView line;
     for (;;) {
-        if (!m_in.readLine(&line))
+        if (!m_in.readLineView(&line))
             return fail(QStringLiteral("The file ends inside the macro symbol block that "
                                        "begins in line %1.")
                             .arg(start));
-        const bool end = line.contains(QLatin1String("*End Macro Symbols."));
-        if (!MacroRowParser::isEndLine(line))
+        // The marker and the words are ASCII: the bytes can be compared as they stand.
+        const bool end = line.contains("*End Macro Symbols.");
+        if (line != "*End Macro Symbols.")
             m_job.macros.append(MacroRowParser::parse(line));
         if (end)
             break;
@@ -131,56 +149,129 @@ bool Parser::macroBlock()
     return true;
 }
 
+// The value lines, in the order in which they are tried: the first whose text the line
+// contains, anywhere, decides.
+enum Rule
+{
+    Owner,
+    Date,
+    Include,
+    Insert,
+    Comments,
+    Folder,
+    Chart,
+    FileFormat,
+    Objects,
+    OutputType,
+    PrintOn,
+    Macros,
+    Guid,
+    PubObjects,
+    Table,
+    User,
+    Authentication,
+    Other
+};
+
+constexpr QLatin1String prefixes[] = {
+    QLatin1String("*Creator/owner: "),
+    QLatin1String("*Date: "),
+    QLatin1String("INCLUDE FILE="),
+    QLatin1String("INSERT FILE="),
+    QLatin1String("*Comments"),
+    QLatin1String("*Output Folder: "),
+    QLatin1String("*Exported Chart Format: "),
+    QLatin1String("*Exported File Format: "),
+    QLatin1String("*Export Objects: "),
+    QLatin1String("*Output Type: "),
+    QLatin1String("*Print output on completion: On"),
+    QLatin1String("*Macro Symbols"),
+    QLatin1String("*PublishToWeb Cfg GUID: "),
+    QLatin1String("*PublishToWeb Objects: "),
+    QLatin1String("*PublishToWeb Table: "),
+    QLatin1String("*PublishToWeb UsrID: "),
+    QLatin1String("*PublishToWeb Authentication: "),
+};
+
+// Equal to trying each prefix in order with contains(), without searching the line once per
+// prefix: every prefix but the two syntax file forms begins with "*", so those can only
+// occur where the line has a "*".
+Rule ruleOf(QStringView line)
+{
+    int best = Other;
+    for (qsizetype star = line.indexOf(u'*'); star >= 0; star = line.indexOf(u'*', star + 1)) {
+        const QStringView from = line.mid(star);
+        for (int rule = Owner; rule < best; ++rule)
+            if (rule != Include && rule != Insert && from.startsWith(prefixes[rule])) {
+                best = rule;
+                break;
+            }
+    }
+    if (best > Insert) {
+        // Both syntax file forms end in "FILE=": one pass over its occurrences finds them.
+        for (qsizetype at = find(line, QLatin1String("FILE=")); at >= 0 && best != Include;
+             at = find(line, QLatin1String("FILE="), at + 1)) {
+            if (at >= 8 && line.mid(at - 8).startsWith(prefixes[Include]))
+                best = Include;
+            else if (at >= 7 && line.mid(at - 7).startsWith(prefixes[Insert]))
+                best = Insert;
+        }
+    }
+    return Rule(best);
+}
+
 bool Parser::run()
 {
-    static const QLatin1String owner("*Creator/owner: "), date("*Date: "), include("INCLUDE FILE="),
-        insert("INSERT FILE="), comments("*Comments"), folder("*Output Folder: "),
-        chart("*Exported Chart Format: "), fileFormat("*Exported File Format: "),
-        objects("*Export Objects: "), outputType("*Output Type: "),
-        printOn("*Print output on completion: On"), macros("*Macro Symbols"),
-        guid("*PublishToWeb Cfg GUID: "), pubObjects("*PublishToWeb Objects: "),
-        table("*PublishToWeb Table: "), user("*PublishToWeb UsrID: "),
-        authentication("*PublishToWeb Authentication: ");
-
     QString line;
     while (m_in.readLine(&line)) {
         if (!line.isEmpty())
             line.chop(1); // the period that ends every value line
-        const auto rest = [&line](QLatin1String prefix) { return line.mid(prefix.size()); };
+        const Rule rule = ruleOf(line);
+        if (rule == Other)
+            continue; // DEFINE blocks, "SET MXCELLS=AUTOMATIC .", empty lines, other comments
+        const auto restOf = [&line, rule] { return line.mid(prefixes[rule].size()); };
 
-        if (line.contains(owner)) {
-            m_job.owner = rest(owner);
-        } else if (line.contains(date)) {
-            // The date is informational.
-        } else if (line.contains(include)) {
+        switch (rule) {
+        case Owner:
+            m_job.owner = restOf();
+            break;
+        case Date:
+            break; // the date is informational
+        case Include:
             // The older form of a syntax file line, always batch and stop.
             line.chop(1);
             m_job.syntaxFiles.append(line.mid(14));
             m_job.strSyntaxInput = QStringLiteral("BATCH");
             m_job.strSyntaxError = QStringLiteral("STOP");
-        } else if (line.contains(insert)) {
+            break;
+        case Insert:
             if (!syntaxFileLine(line))
                 return false;
-        } else if (line.contains(comments)) {
+            break;
+        case Comments:
             if (!commentBlock())
                 return false;
-        } else if (line.contains(folder)) {
-            m_job.outputFolder = rest(folder);
+            break;
+        case Folder:
+            m_job.outputFolder = restOf();
             if (m_job.jobNumber == 1)
                 AppState::instance().logFolder = m_job.outputFolder;
-        } else if (line.contains(chart)) {
-            const QString name = rest(chart);
+            break;
+        case Chart:
             m_job.strImgFileType =
-                ChartFormats::isKnown(name) ? name : ChartFormats::defaultFormat();
-        } else if (line.contains(fileFormat)) {
-            if (!toInt16(rest(fileFormat), &m_job.intExpFileType))
+                ChartFormats::isKnown(restOf()) ? restOf() : ChartFormats::defaultFormat();
+            break;
+        case FileFormat:
+            if (!toInt16(restOf(), &m_job.intExpFileType))
                 return false;
-        } else if (line.contains(objects)) {
-            if (!toInt16(rest(objects), &m_job.intExportWhat))
+            break;
+        case Objects:
+            if (!toInt16(restOf(), &m_job.intExportWhat))
                 return false;
-        } else if (line.contains(outputType)) {
+            break;
+        case OutputType: {
             qint16 type = 0;
-            if (!toInt16(rest(outputType), &type))
+            if (!toInt16(restOf(), &type))
                 return false;
             // Only the Viewer (0) and the Zavod Idezuv (1) exist.
             if (type != 0 && type != 1)
@@ -189,25 +280,37 @@ bool Parser::run()
                                 .arg(m_in.lineNumber())
                                 .arg(type));
             m_job.intOutputType = type;
-        } else if (line.contains(printOn)) {
+            break;
+        }
+        case PrintOn:
             m_job.printOutput = 1;
-        } else if (line.contains(macros)) {
+            break;
+        case Macros:
             if (!macroBlock())
                 return false;
-        } else if (line.contains(guid)) {
-            m_publish.configGuid = rest(guid);
-        } else if (line.contains(pubObjects)) {
-            if (!toInt16(rest(pubObjects), &m_publish.objectsCode))
+            break;
+        case Guid:
+            m_publish.configGuid = restOf();
+            break;
+        case PubObjects:
+            if (!toInt16(restOf(), &m_publish.objectsCode))
                 return false;
-        } else if (line.contains(table)) {
+            break;
+        case Table: {
             qint16 mode = 0;
-            if (!toInt16(rest(table), &mode))
+            if (!toInt16(restOf(), &mode))
                 return false;
             m_publish.tableMode = QString::number(mode);
-        } else if (line.contains(user)) {
-            m_publish.userId = rest(user);
-        } else if (line.contains(authentication)) {
-            m_publish.authentication = rest(authentication);
+            break;
+        }
+        case User:
+            m_publish.userId = restOf();
+            break;
+        case Authentication:
+            m_publish.authentication = restOf();
+            break;
+        case Other:
+            break;
         }
     }
     if (m_in.failed())

@@ -13,9 +13,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -40,7 +41,7 @@ bool isWindowsAbsolute(const QString &path)
 void writeComments(LineWriter &out, const QString &comments)
 {
     const QString text = blanksTrimmed(comments);
-    out.writeLine(text.isEmpty() ? QLatin1String("*Comments:.") : QLatin1String("*Comments:"));
+    out.writeLine(text.isEmpty() ? "*Comments:." : "*Comments:");
     QString line;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
@@ -49,13 +50,13 @@ void writeComments(LineWriter &out, const QString &comments)
                 text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
             if (!line.isEmpty())
-                out.writeLine(QLatin1Char('*') + line);
+                out.writeLine("*", line);
             line.clear();
         } else {
             line.append(c);
         }
     }
-    out.writeLine(QLatin1Char('*') + line + QLatin1String(" ."));
+    out.writeLine("*", line, " .");
 }
 
 void writeDefinitions(LineWriter &out)
@@ -68,13 +69,13 @@ void writeDefinitions(LineWriter &out)
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const MacroRow &row = rows.at(i);
         const QString answer = i < answers.size() ? blanksTrimmed(answers.at(i)) : QString();
-        out.writeLine(QLatin1String("DEFINE ") + blanksTrimmed(row.symbol) + QLatin1String(" ()"));
+        out.writeLine("DEFINE ", blanksTrimmed(row.symbol), " ()");
         if (blanksTrimmed(row.quoteFlag) == yes)
-            out.writeLine(QLatin1String("  \"") + answer + QLatin1String("\"."));
+            out.writeLine("  \"", answer, "\".");
         else
-            out.writeLine(QLatin1String("  ") + answer + QLatin1Char('.'));
-        out.writeLine(QLatin1String("  !END DEFINE."));
-        out.writeLine(QLatin1String(""));
+            out.writeLine("  ", answer, ".");
+        out.writeLine("  !END DEFINE.");
+        out.writeLine("");
     }
 }
 
@@ -118,6 +119,17 @@ void inlineSyntaxFile(LineWriter &out, const QString &path)
         // The carried bytes hold no line end; scanning goes on after them.
         qsizetype i = std::max(begin, carry);
         const qsizetype size = buffer.size();
+        // Lines that are already UTF-8 with CR LF ends, as this program writes them, are
+        // copied in one piece.
+        if (const void *lastLf = memrchr(data + begin, '\n', size_t(size - begin))) {
+            const qsizetype stop = static_cast<const char *>(lastLf) - data + 1;
+            const QByteArrayView lines(data + begin, stop - begin);
+            if (TextDecoding::isUtf8WithCrLf(lines)) {
+                out.writeRawLines(lines);
+                begin = stop;
+                i = stop;
+            }
+        }
         while (i < size) {
             const char c = data[i];
             if (c != '\r' && c != '\n') {
@@ -143,6 +155,55 @@ void inlineSyntaxFile(LineWriter &out, const QString &path)
     if (carry > 0)
         emitLine(QByteArrayView(buffer.constData(), carry));
 }
+// Lines 1 to 23 of a job file, with the DEFINE blocks and the syntax files' lines in the
+// run copy.
+bool writeBody(QIODevice &file, const JobRecord &record, const PublishRecord &publish,
+               bool inlineSyntax)
+{
+    LineWriter out(&file);
+    out.writeLine("*Creator/owner: ", record.owner, ".");
+    out.writeLine("*Date: ", g_dateOverride.isEmpty() ? Platform::shortDate() : g_dateOverride,
+                  ".");
+    out.writeLine("");
+    writeDefinitions(out);
+    out.writeLine("SET MXCELLS=AUTOMATIC .");
+    for (const QString &syntaxFile : std::as_const(record.syntaxFiles)) {
+        const QString path = JobFileWriter::syntaxFilePath(syntaxFile);
+        if (inlineSyntax)
+            inlineSyntaxFile(out, path);
+        else
+            out.writeLine("INSERT FILE='", path, "' SYNTAX=", record.strSyntaxInput,
+                          " ERROR=", record.strSyntaxError, ".");
+    }
+    out.writeLine("");
+    writeComments(out, record.comments);
+    out.writeLine("");
+    out.writeLine("*Output Folder: ", JobFileWriter::outputFolderText(record.outputFolder), ".");
+    out.writeLine("*Exported Chart Format: ", record.strImgFileType, ".");
+    out.writeLine("*Exported File Format: ", QString::number(record.intExpFileType), ".");
+    out.writeLine("*Export Objects: ", QString::number(record.intExportWhat), ".");
+    out.writeLine("*Output Type: ", QString::number(record.intOutputType), ".");
+    out.writeLine(record.printOutput == 1 ? "*Print output on completion: On."
+                                          : "*Print output on completion: Off.");
+    out.writeLine("");
+    const MacroTable &rows = MacroExchange::table();
+    if (!rows.isEmpty()) {
+        out.writeLine("*Macro Symbols.");
+        for (const MacroRow &row : rows)
+            out.writeLine("* ", MacroRowParser::trimBlanks(QStringView(row.symbol)), "|",
+                          MacroRowParser::trimBlanks(QStringView(row.prompt)), "|",
+                          MacroRowParser::trimBlanks(QStringView(row.defaultValue)), "|",
+                          MacroRowParser::trimBlanks(QStringView(row.quoteFlag)), "|.");
+        out.writeLine("*End Macro Symbols.");
+    }
+    out.writeLine("*PublishToWeb Cfg GUID: ", publish.configGuid, ".");
+    out.writeLine("*PublishToWeb Objects: ", QString::number(publish.objectsCode), ".");
+    out.writeLine("*PublishToWeb Table: ", publish.tableMode, ".");
+    out.writeLine("*PublishToWeb UsrID: ", publish.userId, ".");
+    out.writeLine("*PublishToWeb Authentication: ", publish.authentication, ".");
+    out.writeLine("");
+    return out.flush();
+}
 } // namespace
 
 void JobFileWriter::setDateOverride(const QString &date)
@@ -152,7 +213,7 @@ void JobFileWriter::setDateOverride(const QString &date)
 
 QString JobFileWriter::syntaxFilePath(const QString &path)
 {
-    if (QDir::isAbsolutePath(path) || isWindowsAbsolute(path))
+    if (path.startsWith(QLatin1Char('/')) || isWindowsAbsolute(path))
         return path;
     return QDir::currentPath() + QLatin1Char('/') + path;
 }
@@ -178,62 +239,33 @@ bool JobFileWriter::write(const QString &target, JobRecord &record, const Publis
         return false;
     }
 
-    QSaveFile file(target);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        LineWriter out(&file);
-        out.writeLine(QLatin1String("*Creator/owner: ") + record.owner + QLatin1Char('.'));
-        const QString date = g_dateOverride.isEmpty() ? Platform::shortDate() : g_dateOverride;
-        out.writeLine(QLatin1String("*Date: ") + date + QLatin1Char('.'));
-        out.writeLine(QLatin1String(""));
-        writeDefinitions(out);
-        out.writeLine(QLatin1String("SET MXCELLS=AUTOMATIC ."));
-        for (const QString &syntaxFile : std::as_const(record.syntaxFiles)) {
-            const QString path = syntaxFilePath(syntaxFile);
-            if (inlineSyntax)
-                inlineSyntaxFile(out, path);
-            else
-                out.writeLine(QLatin1String("INSERT FILE='") + path + QLatin1String("' SYNTAX=") +
-                              record.strSyntaxInput + QLatin1String(" ERROR=") +
-                              record.strSyntaxError + QLatin1Char('.'));
+    bool ok = false;
+    if (keepTitle) {
+        // The print and run copies are scratch files, read once right after: written fresh in
+        // place of the old one, which is removed first.
+        QFile::remove(target);
+        QFile file(target);
+        ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+             writeBody(file, record, publish, inlineSyntax) && file.flush();
+        file.close();
+        ok = ok && file.error() == QFileDevice::NoError && QFile::exists(target);
+    } else {
+        // The working copy is written under a temporary name beside it and renamed over it
+        // when complete, so it is never seen half written. The job file itself is replaced
+        // durably by the copy that saves it.
+        QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
+        ok = file.open() && writeBody(file, record, publish, inlineSyntax) && file.flush();
+        if (ok) {
+            file.close();
+            ok = file.error() == QFileDevice::NoError &&
+                 std::rename(QFile::encodeName(file.fileName()).constData(),
+                             QFile::encodeName(target).constData()) == 0;
+            if (ok)
+                file.setAutoRemove(false); // it is the target now
         }
-        out.writeLine(QLatin1String(""));
-        writeComments(out, record.comments);
-        out.writeLine(QLatin1String(""));
-        out.writeLine(QLatin1String("*Output Folder: ") + outputFolderText(record.outputFolder) +
-                      QLatin1Char('.'));
-        out.writeLine(QLatin1String("*Exported Chart Format: ") + record.strImgFileType +
-                      QLatin1Char('.'));
-        out.writeLine(QLatin1String("*Exported File Format: ") +
-                      QString::number(record.intExpFileType) + QLatin1Char('.'));
-        out.writeLine(QLatin1String("*Export Objects: ") + QString::number(record.intExportWhat) +
-                      QLatin1Char('.'));
-        out.writeLine(QLatin1String("*Output Type: ") + QString::number(record.intOutputType) +
-                      QLatin1Char('.'));
-        out.writeLine(record.printOutput == 1 ? QLatin1String("*Print output on completion: On.")
-                                              : QLatin1String("*Print output on completion: Off."));
-        out.writeLine(QLatin1String(""));
-        const MacroTable &rows = MacroExchange::table();
-        if (!rows.isEmpty()) {
-            out.writeLine(QLatin1String("*Macro Symbols."));
-            for (const MacroRow &row : rows)
-                out.writeLine(MacroRowParser::format(row));
-            out.writeLine(QLatin1String("*End Macro Symbols."));
-        }
-        out.writeLine(QLatin1String("*PublishToWeb Cfg GUID: ") + publish.configGuid +
-                      QLatin1Char('.'));
-        out.writeLine(QLatin1String("*PublishToWeb Objects: ") +
-                      QString::number(publish.objectsCode) + QLatin1Char('.'));
-        out.writeLine(QLatin1String("*PublishToWeb Table: ") + publish.tableMode +
-                      QLatin1Char('.'));
-        out.writeLine(QLatin1String("*PublishToWeb UsrID: ") + publish.userId + QLatin1Char('.'));
-        out.writeLine(QLatin1String("*PublishToWeb Authentication: ") + publish.authentication +
-                      QLatin1Char('.'));
-        out.writeLine(QLatin1String(""));
-        ok = out.flush();
     }
-    // A file that could not be written whole is not put in place: the old one stays.
-    if (!ok || !file.commit()) {
+    // Any failure to write the file whole fails the write: a save then copies nothing.
+    if (!ok) {
         MessageReporter::report(target, 45);
         return false;
     }

@@ -9,13 +9,14 @@ struct PublishRecord;
 // the run copy that holds a DEFINE block per macro symbol and the syntax files' lines in
 // place of their INSERT FILE lines. The macro rows come from the macro exchange table and
 // the values from PromptAnswers, so callers copy the job's table to the exchange first.
-// Every file is written as UTF-8 with CR LF line ends, through a temporary file that
-// replaces the target only when complete.
+// Every file is written as UTF-8 with CR LF line ends. A save (keep title false) writes the
+// working copy under a temporary name and renames it over the old one when complete; the
+// print and run copies are scratch files written fresh in place.
 class JobFileWriter
 {
 public:
     // Checks the target (121 read-only file, 122 read-only or missing folder), writes it
-    // (45 when it cannot be written) and, unless keepTitle, titles the job with its
+    // (45 when it cannot be written whole) and, unless keepTitle, titles the job with its
     // strRealFileName. Returns true on success.
     static bool write(const QString &target, JobRecord &record, const PublishRecord &publish,
                       bool keepTitle, bool inlineSyntax);

@@ -4,6 +4,8 @@
 
 #include <QIODevice>
 
+#include <cstring>
+
 namespace {
 constexpr qint64 blockSize = 64 * 1024;
 }
@@ -35,7 +37,7 @@ bool LineReader::fill()
     return true;
 }
 
-bool LineReader::readRawLine(QByteArray *line)
+bool LineReader::nextLine(QByteArrayView *line)
 {
     qsizetype scanFrom = m_pos;
     for (;;) {
@@ -47,23 +49,27 @@ bool LineReader::readRawLine(QByteArray *line)
             m_skipLineFeed = false;
             scanFrom = m_pos;
         }
+        // The nearer of the next CR and the next LF ends the line.
         const char *data = m_buffer.constData();
-        for (qsizetype i = scanFrom; i < m_buffer.size(); ++i) {
-            const char c = data[i];
-            if (c == '\r' || c == '\n') {
-                *line = m_buffer.mid(m_pos, i - m_pos);
-                m_pos = i + 1;
-                m_skipLineFeed = c == '\r';
-                ++m_lineNumber;
-                return true;
-            }
+        const size_t left = size_t(m_buffer.size() - scanFrom);
+        const auto *cr = static_cast<const char *>(std::memchr(data + scanFrom, '\r', left));
+        const size_t beforeCr = cr ? size_t(cr - (data + scanFrom)) : left;
+        const auto *lf = static_cast<const char *>(std::memchr(data + scanFrom, '\n', beforeCr));
+        const char *end = lf ? lf : cr;
+        if (end) {
+            const qsizetype i = end - data;
+            *line = QByteArrayView(data + m_pos, i - m_pos);
+            m_pos = i + 1;
+            m_skipLineFeed = *end == '\r';
+            ++m_lineNumber;
+            return true;
         }
         const qsizetype scanned = m_buffer.size() - m_pos;
         if (!fill()) {
             if (m_failed || m_pos >= m_buffer.size())
                 return false;
             // The last line has no line end.
-            *line = m_buffer.mid(m_pos);
+            *line = QByteArrayView(m_buffer.constData() + m_pos, m_buffer.size() - m_pos);
             m_pos = m_buffer.size();
             ++m_lineNumber;
             return true;
@@ -72,16 +78,35 @@ bool LineReader::readRawLine(QByteArray *line)
     }
 }
 
+bool LineReader::readLineView(QByteArrayView *line)
+{
+    if (!nextLine(line))
+        return false;
+    if (m_atStart) {
+        *line = TextDecoding::withoutBom(*line);
+        m_atStart = false;
+    }
+    return true;
+}
+
+bool LineReader::readRawLine(QByteArray *line)
+{
+    QByteArrayView view;
+    if (!nextLine(&view))
+        return false;
+    *line = view.toByteArray();
+    return true;
+}
+
 bool LineReader::readLine(QString *line)
 {
-    QByteArray raw;
-    if (!readRawLine(&raw))
+    QByteArrayView bytes;
+    if (!nextLine(&bytes))
         return false;
-    QByteArrayView bytes(raw);
     if (m_atStart) {
         bytes = TextDecoding::withoutBom(bytes);
         m_atStart = false;
     }
-    *line = TextDecoding::decodeLine(bytes);
+    TextDecoding::decodeLineInto(bytes, line);
     return true;
 }

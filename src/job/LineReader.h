@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 class QIODevice;
@@ -18,6 +19,9 @@ public:
     // the device is dropped.
     bool readLine(QString *line);
 
+    // The next line's bytes as a view into the reader's buffer, valid until the next call.
+    bool readLineView(QByteArrayView *line);
+
     // 1-based number of the line returned last.
     int lineNumber() const { return m_lineNumber; }
     bool failed() const { return m_failed; }
@@ -25,6 +29,8 @@ public:
 
 private:
     bool fill();
+    // The next line as a view into the buffer, valid until the next call.
+    bool nextLine(QByteArrayView *line);
 
     QIODevice *m_device;
     QByteArray m_buffer;

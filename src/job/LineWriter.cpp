@@ -2,13 +2,16 @@
 
 #include <QIODevice>
 
+#include <cstring>
+#include <type_traits>
+
 namespace {
-constexpr qsizetype bufferSize = 1024 * 1024;
+constexpr qsizetype bufferSize = 256 * 1024;
 }
 
-LineWriter::LineWriter(QIODevice *device) : m_device(device)
+LineWriter::LineWriter(QIODevice *device)
+    : m_device(device), m_buffer(std::make_unique_for_overwrite<char[]>(bufferSize))
 {
-    m_buffer.reserve(bufferSize);
 }
 
 LineWriter::~LineWriter()
@@ -16,42 +19,65 @@ LineWriter::~LineWriter()
     flush();
 }
 
-void LineWriter::reserveFor(qsizetype bytes)
+void LineWriter::appendBytes(QByteArrayView bytes)
 {
-    if (m_buffer.size() + bytes > bufferSize)
+    if (m_used + bytes.size() > bufferSize)
         flush();
+    if (bytes.size() > bufferSize) {
+        // More than the buffer holds goes straight to the device.
+        if (m_device->write(bytes.data(), bytes.size()) != bytes.size())
+            m_failed = true;
+        return;
+    }
+    std::memcpy(m_buffer.get() + m_used, bytes.data(), size_t(bytes.size()));
+    m_used += bytes.size();
 }
 
-void LineWriter::writeLine(const QString &line)
+void LineWriter::append(QAnyStringView text)
 {
-    writeRawLine(line.toUtf8());
+    text.visit([this](auto view) {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QUtf8StringView>) {
+            appendBytes(QByteArrayView(view.data(), view.size()));
+        } else if constexpr (std::is_same_v<View, QLatin1String>) {
+            appendBytes(QString(view).toUtf8());
+        } else {
+            appendUtf16(view);
+        }
+    });
 }
 
-void LineWriter::writeLine(QLatin1String line)
+void LineWriter::appendUtf16(QStringView text)
 {
-    writeRawLine(QByteArrayView(line.data(), line.size()));
+    // UTF-8 takes at most three bytes per UTF-16 unit.
+    const qsizetype most = text.size() * 3;
+    if (most > bufferSize) {
+        appendBytes(text.toUtf8());
+        return;
+    }
+    if (m_used + most > bufferSize)
+        flush();
+    char *end = m_encoder.appendToBuffer(m_buffer.get() + m_used, text);
+    m_used = end - m_buffer.get();
 }
 
 void LineWriter::writeRawLine(QByteArrayView line)
 {
-    reserveFor(line.size() + 2);
-    if (line.size() + 2 > bufferSize) {
-        // A line longer than the buffer goes straight to the device.
-        if (m_device->write(line.data(), line.size()) != line.size())
-            m_failed = true;
-        m_buffer.append("\r\n", 2);
-        return;
-    }
-    m_buffer.append(line.data(), line.size());
-    m_buffer.append("\r\n", 2);
+    appendBytes(line);
+    appendBytes(QByteArrayView("\r\n", 2));
+}
+
+void LineWriter::writeRawLines(QByteArrayView lines)
+{
+    appendBytes(lines);
 }
 
 bool LineWriter::flush()
 {
-    if (!m_buffer.isEmpty()) {
-        if (m_device->write(m_buffer.constData(), m_buffer.size()) != m_buffer.size())
+    if (m_used > 0) {
+        if (m_device->write(m_buffer.get(), m_used) != m_used)
             m_failed = true;
-        m_buffer.resize(0); // keeps the allocation
+        m_used = 0;
     }
     return !m_failed;
 }

@@ -2,6 +2,7 @@
 
 #include "MacroTable.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 // The one-line form of a macro row in a job file: "* " symbol "|" prompt "|" default "|"
@@ -15,10 +16,14 @@ public:
     static bool isEndLine(const QString &line);
     // Splits a row line into its fields; fields the line does not supply stay empty.
     static MacroRow parse(const QString &line);
+    // The same on a line as it stands in the file (UTF-8, else Windows-1252): the fields are
+    // decoded one by one, which spares the whole line's text when reading a big table.
+    static MacroRow parse(QByteArrayView line);
     // The row line as the writer stores it, each field trimmed of blanks.
     static QString format(const MacroRow &row);
     // False when the text holds "|", a carriage return or a line feed.
     static bool isStorableField(const QString &text);
     // Removes leading and trailing blanks (spaces) only, as the file format does.
     static QString trimBlanks(const QString &text);
+    static QStringView trimBlanks(QStringView text);
 };

@@ -14,6 +14,8 @@ struct MacroRow
     bool operator==(const MacroRow &other) const = default;
 };
 
+Q_DECLARE_TYPEINFO(MacroRow, Q_RELOCATABLE_TYPE);
+
 // A job's macro table: an ordered list of rows (row i of the documents is index i - 1).
 using MacroTable = QList<MacroRow>;
 

@@ -9,9 +9,14 @@ class TextDecoding
 {
 public:
     static bool isValidUtf8(QByteArrayView bytes);
+    // Valid UTF-8 whose every line end is CR LF (no CR or LF alone): such text can be copied
+    // into a file of this program's own form unchanged.
+    static bool isUtf8WithCrLf(QByteArrayView bytes);
     static QString fromWindows1252(QByteArrayView bytes);
     // UTF-8 when valid, else Windows-1252.
     static QString decodeLine(QByteArrayView bytes);
+    // The same into an existing string, reusing its storage.
+    static void decodeLineInto(QByteArrayView bytes, QString *text);
     // A leading UTF-8 byte order mark, which some editors write, is not text.
     static QByteArrayView withoutBom(QByteArrayView bytes);
 };

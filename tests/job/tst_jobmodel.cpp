@@ -96,6 +96,9 @@ private Q_SLOTS:
         const MacroRow row = MacroRowParser::parse(line);
         QCOMPARE((QStringList{row.symbol, row.prompt, row.defaultValue, row.quoteFlag}), fields);
         QCOMPARE(MacroRowParser::parse(MacroRowParser::format(row)), row);
+        // The reader parses the file's bytes; both ways agree.
+        const QByteArray bytes = line.toUtf8();
+        QCOMPARE(MacroRowParser::parse(QByteArrayView(bytes)), row);
     }
 
     // The job's row entry point appends, ignores the end line, and hands the table over.
@@ -242,6 +245,26 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QCOMPARE(TextDecoding::decodeLine(bytes), text);
+    }
+
+    void crLfText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("CR LF lines") << QByteArray("abcdefgh\r\nijklmnopq\r\n") << true;
+        QTest::newRow("UTF-8 letters") << QByteArray("caf\xC3\xA9 au lait\r\n") << true;
+        QTest::newRow("nothing") << QByteArray() << true;
+        QTest::newRow("LF alone") << QByteArray("abcdefg\nhijklmnop\r\n") << false;
+        QTest::newRow("CR alone") << QByteArray("abcdefghij\rk\r\n") << false;
+        QTest::newRow("ends in CR") << QByteArray("abcdefghij\r") << false;
+        QTest::newRow("Windows-1252 letter") << QByteArray("caf\xE9 au lait\r\n") << false;
+    }
+
+    void crLfText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, plain);
+        QCOMPARE(TextDecoding::isUtf8WithCrLf(bytes), plain);
     }
 
     void lineEnds_data()
