@@ -125,7 +125,8 @@ bool QtInteraction::runAlert(bool *dontShowAgain)
 bool QtInteraction::promptValues(const QString &caption, const QList<PromptRow> &rows,
                                  QStringList *answers)
 {
-    if (!m_display)
+    // Without a display, or without anything to ask, the defaults stand.
+    if (!m_display || rows.isEmpty())
         return m_headless.promptValues(caption, rows, answers);
     frmPrompt prompt(rows, dialogParent());
     prompt.setWindowTitle(caption);
