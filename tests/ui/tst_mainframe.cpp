@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -226,9 +227,12 @@ void TestMainFrame::toolTipShowsAfterRestingOnAButton()
     Toolbar *toolbar = m_frame->toolbar();
     PictureButton *run = toolbar->button(QStringLiteral("Run"));
 
+    QElapsedTimer clock;
+    clock.start();
     QTest::mouseMove(run, QPoint(10, 10));
-    QTRY_VERIFY(toolbar->tipTimer()->isActive() || toolbar->tipShown());
-    QVERIFY(!toolbar->tipShown());
+    QVERIFY(toolbar->tipTimer()->isActive() || toolbar->tipShown());
+    if (clock.elapsed() < 400)
+        QVERIFY(!toolbar->tipShown());
     QTRY_VERIFY_WITH_TIMEOUT(toolbar->tipShown(), 2000);
     QVERIFY(!toolbar->tipTimer()->isActive());
     ToolTip *tip = toolbar->toolTip();
