@@ -155,6 +155,7 @@ void inlineSyntaxFile(LineWriter &out, const QString &path)
     if (carry > 0)
         emitLine(QByteArrayView(buffer.constData(), carry));
 }
+
 // Lines 1 to 23 of a job file, with the DEFINE blocks and the syntax files' lines in the
 // run copy.
 bool writeBody(QIODevice &file, const JobRecord &record, const PublishRecord &publish,
