@@ -235,11 +235,12 @@ void TestUnattended::outputAndExport_data()
     QTest::newRow("viewer, nothing")
         << 0 << 3 << 0 << QStringList{QStringLiteral("ViewerDocument.SaveAs")}
         << QStringList{QStringLiteral("Export")};
-    QTest::newRow("draft, document without charts, RTF")
+    // A draft job exports text whatever file type it carried: opening it maps the choices.
+    QTest::newRow("draft, document without charts, text")
         << 1 << 1 << 3
         << QStringList{QStringLiteral("Options.SetOutputType(1)"),
                        QStringLiteral("DraftDocument.SaveAs(\"%BASE%.rtf\")"),
-                       QStringLiteral("DraftDocument.Export(1, \"%BASE%\", 3, false)")}
+                       QStringLiteral("DraftDocument.Export(1, \"%BASE%\", 1, false)")}
         << QStringList{QStringLiteral("ViewerDocument")};
     QTest::newRow("draft, charts only exports nothing")
         << 1 << 2 << 0 << QStringList{QStringLiteral("DraftDocument.SaveAs(\"%BASE%.rtf\")")}
