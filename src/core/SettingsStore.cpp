@@ -683,6 +683,15 @@ bool SettingsStore::write(Hive hive, const QString &keyPath, const QString &valu
         return false;
     }
     const KeyRef key = keyRef(hive, keyPath);
+    // The file as last read already holds this value and has not changed since: nothing to
+    // lock or write (start-up and shutdown write back mostly unchanged values).
+    d->refresh();
+    if (d->state == Data::State::Ok) {
+        Section *current = d->doc.section(key.folded);
+        const Entry *entry = current ? current->find(valueName) : nullptr;
+        if (entry && entry->kind == Entry::String && entry->text == value)
+            return true;
+    }
     return d->mutate(
         [&](Document &doc) {
             Section &section = doc.sectionFor(key.parts, key.folded);

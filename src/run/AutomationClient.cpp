@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +119,13 @@ std::unique_ptr<AutomationConnection> AutomationConnection::start(const QStringL
 
     std::unique_ptr<AutomationConnection> conn(new AutomationConnection);
     conn->m_pid = pid;
+#ifdef SYS_pidfd_open
+    // A descriptor that becomes readable when the child ends: waiting for its end is then
+    // exact instead of a sleep-and-retry loop.
+    conn->m_pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (conn->m_pidfd >= 0)
+        ::fcntl(conn->m_pidfd, F_SETFD, FD_CLOEXEC);
+#endif
     conn->m_in = inPair[0];
     conn->m_out = outPipe[0];
     conn->m_err = errPipe[0];
@@ -156,6 +164,16 @@ void AutomationConnection::markEnded(int waitStatus)
     } else {
         m_exitStatus = -1;
         m_crashed = true;
+    }
+}
+
+void AutomationConnection::waitForEnd(int timeoutMs)
+{
+    if (m_pidfd >= 0) {
+        pollfd p{m_pidfd, POLLIN, 0};
+        ::poll(&p, 1, timeoutMs);
+    } else {
+        ::usleep(1000);
     }
 }
 
@@ -316,14 +334,14 @@ CallResult AutomationConnection::call(int object, const QString &method, const Q
         if (m_outClosed || m_out < 0) {
             // Give the child a moment to be reaped, so the error says how it ended.
             for (int i = 0; i < 50 && !reapNoHang(); ++i)
-                ::usleep(10000);
+                waitForEnd(10);
             return endedError();
         }
         if (!pump(100, &line, &written))
             continue; // output closed: the loop reports it
         if (written < line.size() && m_in < 0) {
             for (int i = 0; i < 50 && !reapNoHang(); ++i)
-                ::usleep(10000);
+                waitForEnd(10);
             return endedError();
         }
         if (reapNoHang()) {
@@ -350,7 +368,7 @@ bool AutomationConnection::waitForExit(int waitMs)
         if (m_out >= 0 || m_err >= 0)
             pump(20, nullptr, nullptr);
         else
-            ::usleep(10000);
+            waitForEnd(10);
     }
     return true;
 }
@@ -379,6 +397,7 @@ void AutomationConnection::close(int waitMs)
     }
     closeFd(m_out);
     closeFd(m_err);
+    closeFd(m_pidfd);
     m_outClosed = true;
 }
 

@@ -79,14 +79,17 @@ private:
     AutomationConnection() = default;
     bool pump(int timeoutMs, const QByteArray *pendingWrite, qsizetype *written);
     void readStderr();
+    // Waits until the child ends or the time is up.
+    void waitForEnd(int timeoutMs);
     bool reapNoHang();
     void markEnded(int waitStatus);
     CallResult endedError() const;
 
     pid_t m_pid = -1;
-    int m_in = -1;  // our end of the child's standard input (a socket: no SIGPIPE)
-    int m_out = -1; // the child's standard output
-    int m_err = -1; // the child's standard error
+    int m_pidfd = -1; // readable once the child has ended (-1 where the system has none)
+    int m_in = -1;    // our end of the child's standard input (a socket: no SIGPIPE)
+    int m_out = -1;   // the child's standard output
+    int m_err = -1;   // the child's standard error
     bool m_reaped = false;
     bool m_outClosed = false;
     bool m_crashed = false;

@@ -71,15 +71,21 @@ bool Application::startUp()
         return false;
     }
 
-    static QtInteraction interaction(MessageReporter::displayAvailable());
+    const bool display = MessageReporter::displayAvailable();
+    static QtInteraction interaction(display);
     Interaction::install(&interaction);
-
-    // 3 to 6. The main window, invisible until the command line has been read.
-    m_frame = std::make_unique<frmMDI>();
-    JobWindowHost::install(m_frame.get());
-    RunHost::install(m_frame.get());
     RunDriver::setPublishHook(&PublishJobOutput);
-    m_frame->applySavedPlacement();
+
+    // 3 to 6. The main window, invisible until the command line has been read. Without a
+    // display nobody can see or use a window: jobs then live without them, and an
+    // unattended run neither pays for building windows nor writes an offscreen window's
+    // placement over the user's.
+    if (display) {
+        m_frame = std::make_unique<frmMDI>();
+        JobWindowHost::install(m_frame.get());
+        RunHost::install(m_frame.get());
+        m_frame->applySavedPlacement();
+    }
 
     // 7 to 12.
     FormSetup::SetHelpFilePath(Platform::programFolder() + QStringLiteral("/Qorvprod.Hlp"));
@@ -88,7 +94,8 @@ bool Application::startUp()
     ProgramSettings::textEditor();
     ProgramSettings::qorvVisible();
     state.logFolder = QDir::currentPath();
-    m_frame->showJobButtons();
+    if (m_frame)
+        m_frame->showJobButtons();
     state.serverSource = 2;
     state.portNumber = QStringLiteral("3013");
     ServerTable::instance().load();
@@ -111,11 +118,24 @@ bool Application::startUp()
             state.quitRequest = true;
             return true;
         }
-        if (!state.hidden)
+        if (!state.hidden && m_frame)
             m_frame->show();
         openNamedFiles();
         if (OpenJobTable::instance().count() > 0 && OpenJobTable::instance().anyInUse())
             return true;
+    }
+
+    if (!m_frame) {
+        // Interactive use needs a display.
+        if (!state.runMode) {
+            std::fprintf(stderr,
+                         "%s: no display is available for the editor; run a job unattended "
+                         "with: qorvprod -s job.qpj\n",
+                         qPrintable(StringTable::title()));
+            m_couldNotStart = true;
+        }
+        state.quitRequest = true;
+        return true;
     }
 
     // 16. The untitled first job.
