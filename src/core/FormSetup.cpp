@@ -237,3 +237,21 @@ void FormSetup::ApplyDesignFont(QWidget *window)
     font.setPointSize(size > 0 ? size : 8);
     window->setFont(font);
 }
+
+QMenu *FormSetup::MakeMenu(QWidget *parent, const char *objectName, int id)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QLatin1String(objectName));
+    LoadMenuCaption(menu, id);
+    return menu;
+}
+
+QAction *FormSetup::AddMenuItem(QMenu *menu, const char *objectName, int id,
+                                const QKeySequence &shortcut)
+{
+    QAction *action = menu->addAction(QString());
+    action->setObjectName(QLatin1String(objectName));
+    action->setShortcut(shortcut);
+    LoadMenuCaption(action, id);
+    return action;
+}

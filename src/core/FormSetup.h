@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QString>
 
 class QAction;
@@ -17,6 +18,10 @@ void LoadControlCaption(QObject *control, int id);
 // Menu caption: the trimmed text, or the product title when the text is empty.
 void LoadMenuCaption(QAction *action, int id);
 void LoadMenuCaption(QMenu *menu, int id);
+// A menu or menu item named for tests and captioned by the menu rule.
+QMenu *MakeMenu(QWidget *parent, const char *objectName, int id);
+QAction *AddMenuItem(QMenu *menu, const char *objectName, int id,
+                     const QKeySequence &shortcut = QKeySequence());
 // Sets the locale font (face, size, character set) on every control of the window for the
 // four East Asian locales; any other locale leaves the design fonts alone.
 void ApplyLocaleFonts(QWidget *window);

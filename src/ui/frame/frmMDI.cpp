@@ -66,31 +66,24 @@ frmMDI::~frmMDI()
 void frmMDI::buildMenus()
 {
     const auto menu = [this](const char *name, int id) {
-        auto *m = new QMenu(this);
-        m->setObjectName(QLatin1String(name));
-        FormSetup::LoadMenuCaption(m, id);
+        QMenu *m = FormSetup::MakeMenu(this, name, id);
         m_ownMenus.append(m);
         return m;
     };
-    const auto item = [](QMenu *m, const char *name, int id,
-                         const QKeySequence &shortcut = QKeySequence()) {
-        QAction *action = m->addAction(QString());
-        action->setObjectName(QLatin1String(name));
-        action->setShortcut(shortcut);
-        FormSetup::LoadMenuCaption(action, id);
-        return action;
-    };
 
     QMenu *mnuFile = menu("mnuFile", 56);
-    QAction *MnuFileNew = item(mnuFile, "MnuFileNew", 57, QKeySequence(Qt::CTRL | Qt::Key_N));
-    QAction *MnuFileOpen = item(mnuFile, "MnuFileOpen", 58, QKeySequence(Qt::CTRL | Qt::Key_O));
+    QAction *MnuFileNew =
+        FormSetup::AddMenuItem(mnuFile, "MnuFileNew", 57, QKeySequence(Qt::CTRL | Qt::Key_N));
+    QAction *MnuFileOpen =
+        FormSetup::AddMenuItem(mnuFile, "MnuFileOpen", 58, QKeySequence(Qt::CTRL | Qt::Key_O));
     mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuFileSep1"));
-    QAction *MnuFileExit = item(mnuFile, "MnuFileExit", 59);
+    QAction *MnuFileExit = FormSetup::AddMenuItem(mnuFile, "MnuFileExit", 59);
 
     QMenu *MnuHelp = menu("MnuHelp", 60);
-    QAction *MnuHlpCont = item(MnuHelp, "MnuHlpCont", 61, QKeySequence(Qt::Key_F1));
+    QAction *MnuHlpCont =
+        FormSetup::AddMenuItem(MnuHelp, "MnuHlpCont", 61, QKeySequence(Qt::Key_F1));
     MnuHelp->addSeparator()->setObjectName(QStringLiteral("mnuFileSep2"));
-    item(MnuHelp, "MnuHlpAbout", 62);
+    FormSetup::AddMenuItem(MnuHelp, "MnuHlpAbout", 62);
 
     connect(MnuFileNew, &QAction::triggered, this, [] { DocumentFlows::fileNew(); });
     connect(MnuFileOpen, &QAction::triggered, this, [] { DocumentFlows::fileOpen(); });

@@ -259,59 +259,55 @@ void frmProject::buildControls()
 void frmProject::buildMenus()
 {
     const auto menu = [this](const char *name, int id) {
-        auto *m = new QMenu(this);
-        m->setObjectName(QLatin1String(name));
-        FormSetup::LoadMenuCaption(m, id);
+        QMenu *m = FormSetup::MakeMenu(this, name, id);
         m_menus.append(m);
         return m;
-    };
-    const auto item = [](QMenu *m, const char *name, int id,
-                         const QKeySequence &shortcut = QKeySequence()) {
-        QAction *action = m->addAction(QString());
-        action->setObjectName(QLatin1String(name));
-        action->setShortcut(shortcut);
-        FormSetup::LoadMenuCaption(action, id);
-        return action;
     };
     const auto separator = [](QMenu *m, const char *name) {
         m->addSeparator()->setObjectName(QLatin1String(name));
     };
 
     QMenu *MnuFile = menu("MnuFile", 56);
-    QAction *MnuFileNew = item(MnuFile, "MnuFileNew", 57, QKeySequence(Qt::CTRL | Qt::Key_N));
-    QAction *MnuFileOpen = item(MnuFile, "MnuFileOpen", 58, QKeySequence(Qt::CTRL | Qt::Key_O));
-    QAction *MnuFileClose = item(MnuFile, "MnuFileClose", 114);
+    QAction *MnuFileNew =
+        FormSetup::AddMenuItem(MnuFile, "MnuFileNew", 57, QKeySequence(Qt::CTRL | Qt::Key_N));
+    QAction *MnuFileOpen =
+        FormSetup::AddMenuItem(MnuFile, "MnuFileOpen", 58, QKeySequence(Qt::CTRL | Qt::Key_O));
+    QAction *MnuFileClose = FormSetup::AddMenuItem(MnuFile, "MnuFileClose", 114);
     separator(MnuFile, "mnuFileSep1");
-    QAction *mnuFileSave = item(MnuFile, "mnuFileSave", 68, QKeySequence(Qt::CTRL | Qt::Key_S));
-    QAction *mnuFileSaveAs = item(MnuFile, "mnuFileSaveAs", 69);
+    QAction *mnuFileSave =
+        FormSetup::AddMenuItem(MnuFile, "mnuFileSave", 68, QKeySequence(Qt::CTRL | Qt::Key_S));
+    QAction *mnuFileSaveAs = FormSetup::AddMenuItem(MnuFile, "mnuFileSaveAs", 69);
     separator(MnuFile, "MnuFileSep2");
-    QAction *MnuFilePrint = item(MnuFile, "MnuFilePrint", 71, QKeySequence(Qt::CTRL | Qt::Key_P));
+    QAction *MnuFilePrint =
+        FormSetup::AddMenuItem(MnuFile, "MnuFilePrint", 71, QKeySequence(Qt::CTRL | Qt::Key_P));
     separator(MnuFile, "MnuFileSep3");
-    QAction *MnuFileExit = item(MnuFile, "MnuFileExit", 59);
+    QAction *MnuFileExit = FormSetup::AddMenuItem(MnuFile, "MnuFileExit", 59);
 
     QMenu *MnuEdit = menu("MnuEdit", 72);
-    QAction *MnuEditUndo = item(MnuEdit, "MnuEditUndo", 73, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction *MnuEditUndo =
+        FormSetup::AddMenuItem(MnuEdit, "MnuEditUndo", 73, QKeySequence(Qt::CTRL | Qt::Key_Z));
     separator(MnuEdit, "MnuEditSep1");
-    item(MnuEdit, "MnuEditCut", 74, QKeySequence(Qt::CTRL | Qt::Key_X));
-    item(MnuEdit, "MnuEditCopy", 75, QKeySequence(Qt::CTRL | Qt::Key_C));
-    item(MnuEdit, "MnuEditPaste", 76, QKeySequence(Qt::CTRL | Qt::Key_V));
-    item(MnuEdit, "MnuEditDel", 77, QKeySequence(Qt::Key_Delete));
+    FormSetup::AddMenuItem(MnuEdit, "MnuEditCut", 74, QKeySequence(Qt::CTRL | Qt::Key_X));
+    FormSetup::AddMenuItem(MnuEdit, "MnuEditCopy", 75, QKeySequence(Qt::CTRL | Qt::Key_C));
+    FormSetup::AddMenuItem(MnuEdit, "MnuEditPaste", 76, QKeySequence(Qt::CTRL | Qt::Key_V));
+    FormSetup::AddMenuItem(MnuEdit, "MnuEditDel", 77, QKeySequence(Qt::Key_Delete));
     separator(MnuEdit, "mnuEditSep2");
-    item(MnuEdit, "MnuEditSelAll", 78, QKeySequence(Qt::CTRL | Qt::Key_A));
+    FormSetup::AddMenuItem(MnuEdit, "MnuEditSelAll", 78, QKeySequence(Qt::CTRL | Qt::Key_A));
     separator(MnuEdit, "mnuEditSep3");
-    item(MnuEdit, "mnuEditOptions", 79);
+    FormSetup::AddMenuItem(MnuEdit, "mnuEditOptions", 79);
     MnuEditUndo->setEnabled(false);
 
     QMenu *MnuRun = menu("MnuRun", 80);
-    QAction *MnuRunProdJob = item(MnuRun, "MnuRunProdJob", 81);
+    QAction *MnuRunProdJob = FormSetup::AddMenuItem(MnuRun, "MnuRunProdJob", 81);
 
     MnuWindows = menu("MnuWindows", 82);
-    MnuWinCascade = item(MnuWindows, "MnuWinCascade", 83);
+    MnuWinCascade = FormSetup::AddMenuItem(MnuWindows, "MnuWinCascade", 83);
 
     QMenu *MnuHelp = menu("MnuHelp", 60);
-    QAction *MnuHlpCont = item(MnuHelp, "MnuHlpCont", 61, QKeySequence(Qt::Key_F1));
+    QAction *MnuHlpCont =
+        FormSetup::AddMenuItem(MnuHelp, "MnuHlpCont", 61, QKeySequence(Qt::Key_F1));
     separator(MnuHelp, "mnuHelpSep1");
-    item(MnuHelp, "MnuHlpAbout", 62);
+    FormSetup::AddMenuItem(MnuHelp, "MnuHlpAbout", 62);
 
     connect(MnuFileNew, &QAction::triggered, this, [] { DocumentFlows::fileNew(); });
     connect(MnuFileOpen, &QAction::triggered, this, [] { DocumentFlows::fileOpen(); });
