@@ -307,6 +307,29 @@ void TestUnattended::failures_data()
     QTest::newRow("print wanted, no printer")
         << Setup([](World &w) { w.job.print = true; }) << "There is no default printer."
         << QStringList() << false;
+    QTest::newRow("run copy not written")
+        << Setup([](World &w) { QDir().mkpath(w.runCopy()); })
+        << "qorvprod.qpj file cannot be accessed." << QStringList() << true;
+    QTest::newRow("re-registration failed, the run goes on")
+        << Setup([](World &w) {
+               // Registered under another class identifier, so the check runs the program
+               // folder's darerur -register, which here fails.
+               QFile::remove(w.env.registryPath());
+               w.server.registerServer(QLatin1String(ScriptedServer::DefaultProgId),
+                                       QStringLiteral("{00000000-0000-0000-0000-000000000001}"));
+               const QString folder = w.env.path(QStringLiteral("program"));
+               QDir().mkpath(folder);
+               QFile::copy(ProgramRunner::programFolder() + QStringLiteral("/qorvprod.inf"),
+                           folder + QStringLiteral("/qorvprod.inf"));
+               const QString fake =
+                   w.env.writeFile(QStringLiteral("program/darerur"), "#!/bin/sh\nexit 3\n");
+               QFile::setPermissions(fake, QFile::ReadOwner | QFile::ExeOwner);
+               w.runner.setEnv(QStringLiteral("QORV_PROGRAM_DIR"), folder);
+           })
+        << "Error re-registering Qorv type libraries for this version of Runwright."
+        << QStringList{QStringLiteral("ViewerDocument.Close()"),
+                       QStringLiteral("Application.Quit()")}
+        << false;
     QTest::newRow("application not created") << Setup([](World &w) {
         SettingsStore::instance().writeClassDefault(
             QStringLiteral("CLSID\\%1\\LocalServer32")
@@ -338,7 +361,8 @@ void TestUnattended::failures_data()
            })
         << "weekly.qvo failed (error 0x80070005: disk says no)."
         << QStringList{QStringLiteral("Options.SetChartFormat(\"\")"),
-                       QStringLiteral("ViewerDocument.Close()"), QStringLiteral("Application.Quit()")}
+                       QStringLiteral("ViewerDocument.Close()"),
+                       QStringLiteral("Application.Quit()")}
         << false;
     QTest::newRow("generic failure while saving")
         << Setup([](World &w) { w.server.fail(QStringLiteral("SaveAs"), ScriptedServer::E_FAIL); })
