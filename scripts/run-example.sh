@@ -4,7 +4,7 @@
 # build/example/ with a settings file of its own, so your own settings are not touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh qorvprod darerur
 
 work=build/example
 rm -rf "$work"

@@ -2,6 +2,7 @@
 # Installs the Debian packages the build needs (only those missing), configures and builds.
 #   scripts/setup.sh              release build in build/
 #   scripts/setup.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+#   scripts/setup.sh [--sanitize] TARGET...   build only these targets
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +11,10 @@ cmake_args=()
 if [[ "${1:-}" == "--sanitize" ]]; then
     build_dir=build-asan
     cmake_args+=(-DQORV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DQORV_BUILD_BENCH=OFF)
+    shift
 fi
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
 if [[ -n "${QORV_WERROR:-}" ]]; then
     cmake_args+=(-DQORV_WERROR=ON)
 fi
@@ -39,4 +43,4 @@ if [[ ! -f "$build_dir/build.ninja" ]]; then
 elif ((${#cmake_args[@]})); then
     cmake -S . -B "$build_dir" "${cmake_args[@]}" >/dev/null
 fi
-cmake --build "$build_dir"
+cmake --build "$build_dir" "${targets[@]}"
