@@ -156,6 +156,8 @@ void TestUnattended::successfulLocalRun()
     };
     QCOMPARE(w.server.calls(), expected);
     QVERIFY(!QFile::exists(w.runCopy()));
+    QCOMPARE(QDir(w.env.tempFolder()).entryList({QStringLiteral("newfile*")}, QDir::Files),
+             QStringList());
     QVERIFY(!QFile::exists(w.outputFolder() + QStringLiteral("/qorvprod.log")));
 }
 

@@ -54,6 +54,12 @@ int Application::exec()
         m_frame->close();
         m_frame.reset();
     }
+    // Jobs that lived without a window still leave no working copy behind.
+    OpenJobTable &table = OpenJobTable::instance();
+    for (int job = 1; job <= table.count(); ++job) {
+        if (table.state(job).inUse)
+            table.close(job);
+    }
     return exitStatus();
 }
 

@@ -3,6 +3,9 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace {
 // Without a display the toolkit's own notices (offscreen platform limits and the like) would
 // reach a scheduler's mail; the program's messages do not go through this handler.
@@ -22,6 +25,18 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("qorvprod"));
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
-    Application application(arguments);
-    return application.exec();
+    int status = 0;
+    {
+        Application application(arguments);
+        status = application.exec();
+    }
+    if (!Platform::hasDisplay()) {
+        // Every file is closed and every child has been told to end by now. Tearing down the
+        // offscreen platform would load the whole font configuration only to release it,
+        // which costs an unattended run more than its own work: end here instead.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(status);
+    }
+    return status;
 }
