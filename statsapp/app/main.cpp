@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -89,6 +90,11 @@ int runDirect(const QStringList &args)
 
 int main(int argc, char *argv[])
 {
+    // A run builds large output texts that grow step by step. Keeping big blocks on the heap
+    // instead of mapping and unmapping each one spares a fresh process most of its page
+    // faults (a long-running process reaches the same state by itself).
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
     Platform::prepareEnvironment();
     QStringList args;
     for (int i = 1; i < argc; ++i)
