@@ -1,5 +1,6 @@
 #include "ProgramRunner.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 
@@ -12,8 +13,12 @@ ProgramRunner::ProgramRunner(const QString &program)
 
 QString ProgramRunner::programFolder()
 {
+    // CTest names the build's program folder; test programs live beside it otherwise.
     const QString fromEnv = qEnvironmentVariable("QORV_PROGRAM_DIR");
-    return fromEnv.isEmpty() ? QDir::currentPath() : fromEnv;
+    return fromEnv.isEmpty()
+               ? QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"))
+                     .absolutePath()
+               : fromEnv;
 }
 
 void ProgramRunner::useCurrentTestWorld()

@@ -1,5 +1,7 @@
 #include "ScriptedServer.h"
 
+#include "ProgramRunner.h"
+
 #include "SettingsStore.h"
 
 #include <QCoreApplication>
@@ -18,10 +20,8 @@ ScriptedServer::ScriptedServer(const QString &folder)
 
 QString ScriptedServer::programPath()
 {
-    QString dir = qEnvironmentVariable("QORV_PROGRAM_DIR");
-    if (dir.isEmpty())
-        dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
-    return QDir(dir).absoluteFilePath(QStringLiteral("scripted_automation_server"));
+    return QDir(ProgramRunner::programFolder())
+        .absoluteFilePath(QStringLiteral("scripted_automation_server"));
 }
 
 QString ScriptedServer::commandLine() const

@@ -97,6 +97,8 @@ bool Application::startUp()
     FormSetup::SetHelpFilePath(Platform::programFolder() + QStringLiteral("/Qorvprod.Hlp"));
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->clear();
+    // Read for their effect on a first start (the keys are made); each use reads them afresh,
+    // so a value the options change later is seen.
     ProgramSettings::textEditor();
     ProgramSettings::qorvVisible();
     state.logFolder = QDir::currentPath();
