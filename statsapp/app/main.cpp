@@ -9,8 +9,8 @@
 #include <QGuiApplication>
 
 #include <csignal>
-#include <malloc.h>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <unistd.h>
 

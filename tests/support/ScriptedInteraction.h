@@ -2,8 +2,8 @@
 
 #include "Interaction.h"
 
-#include <QQueue>
 #include <optional>
+#include <QQueue>
 
 // An interaction for tests: answers from a script and records what was shown.
 class ScriptedInteraction : public Interaction
