@@ -6,6 +6,7 @@
 #include "FileChecks.h"
 #include "FormSetup.h"
 #include "frmMDI.h"
+#include "frmProject.h"
 #include "Interaction.h"
 #include "JobFileReader.h"
 #include "JobWindowHost.h"
@@ -15,6 +16,7 @@
 #include "Platform.h"
 #include "ProductInfo.h"
 #include "ProgramSettings.h"
+#include "PublishExchange.h"
 #include "PublishJobOutput.h"
 #include "QtInteraction.h"
 #include "RunDriver.h"
@@ -74,6 +76,10 @@ bool Application::startUp()
     if (!acquireSingleInstance())
         return false;
     RunDriver::setPublishHook(&PublishJobOutput);
+    frmProject::setPublisherUrlLookup([] { return PublishExchange::GetPublisherURL(QString()); });
+    // Without windows nobody can see or use one: jobs then live without them, and an
+    // unattended run neither pays for building windows nor writes an offscreen window's
+    // placement over the user's.
     if (windows)
         makeMainWindow();
     prepareSession();
