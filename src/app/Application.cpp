@@ -77,6 +77,9 @@ bool Application::startUp()
         return false;
     RunDriver::setPublishHook(&PublishJobOutput);
     frmProject::setPublisherUrlLookup([] { return PublishExchange::GetPublisherURL(QString()); });
+    // Without windows nobody can see or use one: jobs then live without them, and an
+    // unattended run neither pays for building windows nor writes an offscreen window's
+    // placement over the user's.
     if (windows)
         makeMainWindow();
     prepareSession();

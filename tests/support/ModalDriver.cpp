@@ -1,9 +1,9 @@
 #include "ModalDriver.h"
 
+#include <memory>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <memory>
 
 namespace {
 void poll(std::shared_ptr<std::function<void(QWidget *)>> action,

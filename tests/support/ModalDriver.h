@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QWidget>
 #include <functional>
+#include <QWidget>
 
 // Acts on the next modal dialog: a zero-delay timer waits until
 // QApplication::activeModalWidget() is there and hands it to the action.
