@@ -2,6 +2,7 @@
 // row, against a plain QTableWidget holding the same 8,000 cells, shown and scrolled the
 // same way. Both run on the offscreen platform unless another one is given.
 #include "frmSubDialog.h"
+#include "MacroExchange.h"
 #include "MacroTable.h"
 #include "PromptTableModel.h"
 

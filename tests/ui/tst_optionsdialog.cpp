@@ -2,7 +2,7 @@
 #include "frmoptions.h"
 #include "JobDialogs.h"
 #include "ModalDriver.h"
-#include "ServerConnection.h"
+#include "ServerTable.h"
 #include "SettingsStore.h"
 #include "StringTable.h"
 #include "TestEnvironment.h"

@@ -1,6 +1,7 @@
 #include "FormSetup.h"
 #include "frmSubDialog.h"
 #include "JobDialogs.h"
+#include "MacroExchange.h"
 #include "MacroTable.h"
 #include "ModalDriver.h"
 #include "OpenJobTable.h"

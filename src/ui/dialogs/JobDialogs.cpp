@@ -6,6 +6,7 @@
 #include "frmOutputFolder.h"
 #include "frmSubDialog.h"
 #include "JobRecord.h"
+#include "MacroExchange.h"
 #include "MacroTable.h"
 #include "OpenJobTable.h"
 

@@ -1,6 +1,7 @@
 #include "frmSubDialog.h"
 
 #include "FormSetup.h"
+#include "MacroExchange.h"
 #include "MacroTable.h"
 #include "MessageReporter.h"
 #include "PromptTableModel.h"

@@ -4,7 +4,8 @@
 #include "FormSetup.h"
 #include "Interaction.h"
 #include "MessageReporter.h"
-#include "ServerConnection.h"
+#include "ProgramSettings.h"
+#include "ServerTable.h"
 #include "SettingsStore.h"
 #include "StringTable.h"
 
