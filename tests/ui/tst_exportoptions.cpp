@@ -1,6 +1,8 @@
 #include "ExportChoices.h"
 #include "frmExportOptions.h"
 #include "JobDialogs.h"
+#include "JobFileReader.h"
+#include "JobFileWriter.h"
 #include "JobRecord.h"
 #include "ModalDriver.h"
 #include "OpenJobTable.h"
@@ -267,6 +269,18 @@ void TestExportOptions::okWritesTheChoices()
     QCOMPARE(job.intExpFileType, 4);
     QCOMPARE(job.strImgFileType, QStringLiteral("Windows Bitmap"));
     QVERIFY(OpenJobTable::instance().state(m_number).changed);
+
+    // The choices survive saving and reading the job file.
+    const QString saved = m_env->path(QStringLiteral("export.qpj"));
+    QVERIFY(
+        JobFileWriter::write(saved, job, OpenJobTable::instance().publish(m_number), false, false));
+    const QString copy = m_env->tempFolder() + QStringLiteral("/newfile9.qpj");
+    QVERIFY(QFile::copy(saved, copy));
+    const JobRecord *reread = OpenJobTable::instance().record(JobFileReader::read(copy, {}, saved));
+    QVERIFY(reread);
+    QCOMPARE(reread->intExportWhat, 2);
+    QCOMPARE(reread->intExpFileType, 4);
+    QCOMPARE(reread->strImgFileType, QStringLiteral("Windows Bitmap"));
 }
 
 void TestExportOptions::okKeepsWhatTheListsDoNotShow()

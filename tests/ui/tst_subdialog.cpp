@@ -1,6 +1,8 @@
 #include "FormSetup.h"
 #include "frmSubDialog.h"
 #include "JobDialogs.h"
+#include "JobFileReader.h"
+#include "JobFileWriter.h"
 #include "MacroExchange.h"
 #include "MacroTable.h"
 #include "ModalDriver.h"
@@ -68,6 +70,7 @@ private Q_SLOTS:
     void scrollingAddsBlankRowsAtTheEnd();
     void rowLimitStopsGrowthButNotScrolling();
     void okStoresRowsInGridOrder();
+    void okRowsSurviveSavingAndReading();
     void okRefusesALoneAt();
     void cancelLeavesTheJobAlone();
     void whatsThisOnRightRelease();
@@ -426,6 +429,40 @@ void TestSubDialog::okStoresRowsInGridOrder()
     QVERIFY(OpenJobTable::instance().state(number).changed);
     QVERIFY(frmSubDialog::bolPromptsCancelled);
     QVERIFY(boxes().isEmpty());
+}
+
+void TestSubDialog::okRowsSurviveSavingAndReading()
+{
+    auto record = std::make_unique<JobRecord>();
+    JobRecord &job = *record;
+    const int number = OpenJobTable::instance().addEntry(std::move(record), JobState{});
+    driveNextModal([](QWidget *modal) {
+        auto *dialog = qobject_cast<frmSubDialog *>(modal);
+        QVERIFY(dialog);
+        // Row 0 typed cell by cell with Tab; the quote column's Tab goes on to row 1.
+        const QStringList cells = {
+            "@region", "Region to report", "north west", "y", "@year", "Year", "2026"};
+        for (int i = 0; i < cells.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(dialog->activeEditor(), Qt::Key_Tab);
+            QTest::keyClicks(dialog->activeEditor(), cells[i]);
+        }
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdOk"), Qt::LeftButton);
+    });
+    QVERIFY(JobDialogs::editUserPrompts(job, nullptr));
+    const MacroTable expected = {row("@region", "Region to report", "north west", "Yes"),
+                                 row("@year", "Year", "2026")};
+    QCOMPARE(job.macros, expected);
+
+    const QString saved = m_env->path(QStringLiteral("prompts.qpj"));
+    MacroExchange::copyTo(job.macros);
+    QVERIFY(
+        JobFileWriter::write(saved, job, OpenJobTable::instance().publish(number), false, false));
+    const QString copy = m_env->tempFolder() + QStringLiteral("/newfile9.qpj");
+    QVERIFY(QFile::copy(saved, copy));
+    const int reread = JobFileReader::read(copy, QString(), saved);
+    QVERIFY(reread > 0);
+    QCOMPARE(OpenJobTable::instance().record(reread)->macros, expected);
 }
 
 void TestSubDialog::okRefusesALoneAt()
