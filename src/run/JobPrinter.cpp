@@ -4,6 +4,7 @@
 #include "frmPrnStatus.h"
 #include "JobFileWriter.h"
 #include "JobRecord.h"
+#include "MacroTable.h"
 #include "MessageReporter.h"
 #include "OpenJobTable.h"
 #include "Platform.h"
@@ -79,13 +80,14 @@ JobPrinter::Result JobPrinter::print(JobRecord *job)
     Result result;
     if (!job)
         return result;
-    if (!DefaultPrinter::available()) {
-        MessageReporter::report(QString(), 132, 48);
+    // Whatever reads the exchange next sees this job's rows, as after a save.
+    MacroExchange::copyTo(job->macros);
+    if (!DefaultPrinter::check(nullptr))
         return result;
-    }
     const QString copy = printCopyPath();
     const PublishRecord &publish = OpenJobTable::instance().publish(job->jobNumber);
-    if (!JobFileWriter::write(copy, *job, publish, /*keepTitle=*/true, /*inlineSyntax=*/false))
+    if (!JobFileWriter::write(copy, *job, job->macros, publish, /*keepTitle=*/true,
+                              /*inlineSyntax=*/false))
         return result;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);

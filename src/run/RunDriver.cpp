@@ -168,12 +168,8 @@ void RunDriver::run(JobRecord *job)
     }
 
     // 4. A printer when the output is to be printed.
-    if (job->printOutput == 1 && !DefaultPrinter::available()) {
-        MessageReporter::report(QString(), 132);
-        if (view)
-            view->focusPrintCheck();
+    if (job->printOutput == 1 && !DefaultPrinter::check(view))
         return;
-    }
 
     // 5, 6. The macro values.
     const MacroTable rows = MacroExchange::table();
@@ -185,7 +181,7 @@ void RunDriver::run(JobRecord *job)
     OpenJobTable &table = OpenJobTable::instance();
     PublishRecord fallbackPublish;
     PublishRecord &publish = table.isValid(jobNumber) ? table.publish(jobNumber) : fallbackPublish;
-    if (!JobFileWriter::write(runCopyPath(), *job, publish, true, true)) {
+    if (!JobFileWriter::write(runCopyPath(), *job, rows, publish, true, true)) {
         PromptAnswers::clear();
         return;
     }

@@ -70,6 +70,8 @@ void Toolbar::addButton(const QString &tag)
                                      isEditButton(tag) ? picture("Dis") : QPixmap(), this);
     button->setTag(tag);
     button->setToolTip(QString());
+    // A screen reader names a picture button by its tip text.
+    button->setAccessibleName(StringTable::text(tipIds().value(tag)));
     const bool edit = isEditButton(tag);
 
     connect(button, &PictureButton::mousePressed, this, [this, button, edit](QMouseEvent *e) {
@@ -165,6 +167,28 @@ void Toolbar::setEditButtonEnabled(const QString &tag, bool enabled)
         button->showUp();
     else
         button->showDisabled();
+}
+
+QString Toolbar::tagOf(Button button)
+{
+    switch (button) {
+    case Undo:
+        return QStringLiteral("Undo");
+    case Cut:
+        return QStringLiteral("Cut");
+    case Copy:
+        return QStringLiteral("Copy");
+    case Paste:
+        return QStringLiteral("Paste");
+    case Delete:
+        break;
+    }
+    return QStringLiteral("Delete");
+}
+
+void Toolbar::showEditButton(Button button, bool enabled)
+{
+    setEditButtonEnabled(tagOf(button), enabled);
 }
 
 bool Toolbar::outside(PictureButton *button, int x, int y) const
