@@ -1,5 +1,6 @@
 // The floor for any Qt Widgets program: start, show one window, close it, end.
-// With --until-painted the window closes once it has been painted.
+// With --until-painted the program ends as soon as the window has been painted.
+#include <cstdlib>
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -11,7 +12,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         if (closeWhenPainted)
-            QTimer::singleShot(0, this, &QWidget::close);
+            QTimer::singleShot(0, this, [] { std::_Exit(0); });
         closeWhenPainted = false;
     }
 

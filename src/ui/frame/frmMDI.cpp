@@ -25,6 +25,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
+#include <cstdlib>
+
 frmMDI::frmMDI(QWidget *parent) : QMainWindow(parent)
 {
     Q_INIT_RESOURCE(frame);
@@ -293,8 +296,12 @@ bool frmMDI::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == this && event->type() == QEvent::Paint &&
         qEnvironmentVariableIsSet("QORV_EXIT_AFTER_FIRST_PAINT")) {
+        // Ends at once: the time of the shutdown is not part of the start.
         removeEventFilter(this);
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QTimer::singleShot(0, qApp, [] {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        });
     }
     // While a job runs the frame takes no input; whoever tries sees the busy notice.
     if (m_running && watched->isWidgetType()) {
