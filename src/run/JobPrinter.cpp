@@ -4,7 +4,7 @@
 #include "frmPrnStatus.h"
 #include "JobFileWriter.h"
 #include "JobRecord.h"
-#include "MacroTable.h"
+#include "MacroExchange.h"
 #include "MessageReporter.h"
 #include "OpenJobTable.h"
 #include "Platform.h"

@@ -1,6 +1,7 @@
 #include "frmProject.h"
 #include "Interaction.h"
 #include "JobRecord.h"
+#include "MacroExchange.h"
 #include "MacroTable.h"
 #include "OpenJobTable.h"
 #include "PictureButton.h"

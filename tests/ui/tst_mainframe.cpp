@@ -3,6 +3,7 @@
 #include "frmMDI.h"
 #include "frmProject.h"
 #include "JobRecord.h"
+#include "JobWindowHost.h"
 #include "ModalDriver.h"
 #include "OpenJobTable.h"
 #include "PictureButton.h"
