@@ -105,7 +105,8 @@ void BM_WriteJob(benchmark::State &state)
     const PublishRecord &publish = OpenJobTable::instance().publish(1);
     const QString target = path(QStringLiteral("job_written.qpj"));
     for (auto _ : state)
-        benchmark::DoNotOptimize(JobFileWriter::write(target, job, publish, false, false));
+        benchmark::DoNotOptimize(
+            JobFileWriter::write(target, job, job.macros, publish, false, false));
 }
 
 void BM_ReadJob(benchmark::State &state)
@@ -138,7 +139,8 @@ void BM_WriteRunCopy(benchmark::State &state)
     MacroExchange::copyTo({});
     const QString target = path(QStringLiteral("qorvprod.qpj"));
     for (auto _ : state)
-        benchmark::DoNotOptimize(JobFileWriter::write(target, job, table.publish(n), true, true));
+        benchmark::DoNotOptimize(
+            JobFileWriter::write(target, job, job.macros, table.publish(n), true, true));
 }
 
 // Keeps the mean real and CPU time per iteration of every benchmark for the summary.
@@ -174,7 +176,7 @@ int main(int argc, char **argv)
     // The job file read and copied is the one the writer makes of the big job.
     JobRecord &job = bigJob();
     MacroExchange::copyTo(job.macros);
-    JobFileWriter::write(path(QStringLiteral("job_read.qpj")), job,
+    JobFileWriter::write(path(QStringLiteral("job_read.qpj")), job, job.macros,
                          OpenJobTable::instance().publish(1), true, false);
     makeSyntaxFiles();
 

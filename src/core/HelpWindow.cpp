@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -80,9 +81,25 @@ void HelpWindow::showTopic(const QString &helpFile, int topic)
     setWindowTitle(StringTable::title() + QLatin1String(" - ") + title);
     m_title->setText(title);
     m_text->setHtml(html);
+    if (!isVisible())
+        placeInsideScreen();
     show();
     raise();
     activateWindow();
+}
+
+void HelpWindow::placeInsideScreen()
+{
+    // Centred in the screen's free area, so that it never covers a panel or the menu bar
+    // and its title bar stays within reach.
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect frame(QPoint(0, 0), size().boundedTo(area.size()));
+    frame.moveCenter(area.center());
+    resize(frame.size());
+    move(frame.topLeft());
 }
 
 QString HelpWindow::topicTitle() const

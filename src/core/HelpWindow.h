@@ -25,6 +25,7 @@ public:
 
 private:
     explicit HelpWindow(QWidget *parent = nullptr);
+    void placeInsideScreen();
 
     int m_topic = 0;
     QLabel *m_title = nullptr;

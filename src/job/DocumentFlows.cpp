@@ -148,7 +148,7 @@ bool DocumentFlows::save(int jobNumber)
     JobRecord *job = table.record(jobNumber);
     if (!job)
         return false;
-    // The writer takes the rows from the exchange: make sure they are this job's.
+    // Whatever reads the exchange next (the prompts dialog, a run) sees this job's rows.
     MacroExchange::copyTo(job->macros);
 
     const QString real = job->strRealFileName;
@@ -162,9 +162,10 @@ bool DocumentFlows::save(int jobNumber)
         return false;
     }
     if (!table.state(jobNumber).hasFile || job->title().contains(StringTable::text(96)))
-        return !saveAs(jobNumber);
+        return saveAs(jobNumber) == SaveResult::Saved;
 
-    if (!JobFileWriter::write(job->strTempFileName, *job, table.publish(jobNumber), false, false))
+    if (!JobFileWriter::write(job->strTempFileName, *job, job->macros, table.publish(jobNumber),
+                              false, false))
         return false;
     // A copy that fails leaves the job file as it was and the job changed.
     if (!FileChecks::copyReplacing(job->strTempFileName, real)) {
@@ -177,12 +178,12 @@ bool DocumentFlows::save(int jobNumber)
     return true;
 }
 
-bool DocumentFlows::saveAs(int jobNumber)
+DocumentFlows::SaveResult DocumentFlows::saveAs(int jobNumber)
 {
     OpenJobTable &table = OpenJobTable::instance();
     JobRecord *job = table.record(jobNumber);
     if (!job)
-        return true;
+        return SaveResult::Failed;
     MacroExchange::copyTo(job->macros);
 
     const QString copyOf = StringTable::text(96);
@@ -192,7 +193,7 @@ bool DocumentFlows::saveAs(int jobNumber)
     for (;;) {
         const QString chosen = Interaction::current().saveFileName(request);
         if (chosen.isEmpty())
-            return true;
+            return SaveResult::Cancelled;
         // The extension is settled first, so that the checks and the replace question
         // concern the file that is actually written.
         name = withJobExtension(chosen);
@@ -213,7 +214,7 @@ bool DocumentFlows::saveAs(int jobNumber)
                 continue;
             }
             if (MessageReporter::report(name, 44, Interaction::YesNo) == Interaction::No)
-                return true;
+                return SaveResult::Cancelled;
         }
         break;
     }
@@ -221,7 +222,7 @@ bool DocumentFlows::saveAs(int jobNumber)
     const QString workingCopy = makeWorkingCopy(name);
     if (workingCopy.isEmpty()) {
         MessageReporter::report(name, 46);
-        return true;
+        return SaveResult::Failed;
     }
     const QString oldTemp = job->strTempFileName;
     const QString oldReal = job->strRealFileName;
@@ -233,20 +234,21 @@ bool DocumentFlows::saveAs(int jobNumber)
     };
     job->strTempFileName = workingCopy;
     job->strRealFileName = name;
-    if (!JobFileWriter::write(workingCopy, *job, table.publish(jobNumber), false, false)) {
+    if (!JobFileWriter::write(workingCopy, *job, job->macros, table.publish(jobNumber), false,
+                              false)) {
         restore();
-        return true;
+        return SaveResult::Failed;
     }
     if (!FileChecks::copyReplacing(workingCopy, name)) {
         MessageReporter::report(name, 45);
         restore();
-        return true;
+        return SaveResult::Failed;
     }
     JobState &state = table.state(jobNumber);
     state.hasFile = true;
     state.changed = false;
     job->notifyChanged();
-    return false;
+    return SaveResult::Saved;
 }
 
 bool DocumentFlows::saveAsMenu(int jobNumber)
@@ -262,10 +264,30 @@ bool DocumentFlows::saveAsMenu(int jobNumber)
         return false;
     }
     MacroExchange::copyTo(job->macros);
-    if (saveAs(jobNumber))
+    if (saveAs(jobNumber) != SaveResult::Saved)
         return false;
     JobState &state = table.state(jobNumber);
     state.changed = false;
     state.hasFile = true;
+    return true;
+}
+
+bool DocumentFlows::queryClose(int jobNumber)
+{
+    OpenJobTable &table = OpenJobTable::instance();
+    JobRecord *job = table.record(jobNumber);
+    if (!job || !table.state(jobNumber).changed)
+        return true;
+    if (job->view())
+        job->view()->bringToFront();
+    const QString question =
+        StringTable::text(47) + QLatin1Char(' ') + job->title() + QLatin1Char('?');
+    // The question has no leading text: it is shown as it stands, under the program's title.
+    const int answer =
+        Interaction::current().messageBox(question, StringTable::title(), Interaction::YesNoCancel);
+    if (answer == Interaction::Cancel)
+        return false;
+    if (answer == Interaction::Yes)
+        return save(jobNumber);
     return true;
 }

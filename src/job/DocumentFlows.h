@@ -10,6 +10,13 @@
 class DocumentFlows
 {
 public:
+    enum class SaveResult
+    {
+        Saved,
+        Cancelled, // the user cancelled the file dialog or the replace question
+        Failed     // the file could not be written (the failure was reported)
+    };
+
     // The name of the next working copy: "newfile" + (entries in the table + 1) + ".qpj"
     // in the temporary folder.
     static QString nextWorkingCopyName();
@@ -29,12 +36,17 @@ public:
     // number, or 0 when cancelled or refused.
     static int fileOpen();
     // Saves the job through its working copy, or asks for a name (Save As) when it has no
-    // file or is a "COPY OF" window. Returns true when saved.
+    // file or is a "COPY OF" window. Copies the job's macro table to the exchange first.
+    // Returns true when saved.
     static bool save(int jobNumber);
-    // Asks for a name and saves there. Returns true when cancelled or failed; nothing
-    // about the job changes then.
-    static bool saveAs(int jobNumber);
+    // Asks for a name and saves there. Unless Saved, nothing about the job changes.
+    static SaveResult saveAs(int jobNumber);
     // The job window's Save As menu: checks the output folder first (42, and selects the
     // folder text), then Save As. Returns true when saved.
     static bool saveAsMenu(int jobNumber);
+    // The question before a job's window closes: an unchanged job closes at once; a changed
+    // one is brought to the front and asks "Save Changes to <title>?" with Yes, No and
+    // Cancel. Yes saves (and keeps the window when the save fails), No closes without
+    // saving, Cancel keeps the window. Returns true when the window may close.
+    static bool queryClose(int jobNumber);
 };

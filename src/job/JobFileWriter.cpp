@@ -60,12 +60,11 @@ void writeComments(LineWriter &out, const QString &comments)
     out.writeLine("*", line, " .");
 }
 
-void writeDefinitions(LineWriter &out)
+void writeDefinitions(LineWriter &out, const MacroTable &rows)
 {
     const QStringList &answers = PromptAnswers::list();
     if (answers.isEmpty())
         return;
-    const MacroTable &rows = MacroExchange::table();
     const QString yes = StringTable::text(90);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const MacroRow &row = rows.at(i);
@@ -159,15 +158,15 @@ void inlineSyntaxFile(LineWriter &out, const QString &path)
 
 // Lines 1 to 23 of a job file, with the DEFINE blocks and the syntax files' lines in the
 // run copy.
-bool writeBody(QIODevice &file, const JobRecord &record, const PublishRecord &publish,
-               bool inlineSyntax)
+bool writeBody(QIODevice &file, const JobRecord &record, const MacroTable &rows,
+               const PublishRecord &publish, bool inlineSyntax)
 {
     LineWriter out(&file);
     out.writeLine("*Creator/owner: ", record.owner, ".");
     out.writeLine("*Date: ", g_dateOverride.isEmpty() ? Platform::shortDate() : g_dateOverride,
                   ".");
     out.writeLine("");
-    writeDefinitions(out);
+    writeDefinitions(out, rows);
     out.writeLine("SET MXCELLS=AUTOMATIC .");
     for (const QString &syntaxFile : std::as_const(record.syntaxFiles)) {
         const QString path = JobFileWriter::syntaxFilePath(syntaxFile);
@@ -188,7 +187,6 @@ bool writeBody(QIODevice &file, const JobRecord &record, const PublishRecord &pu
     out.writeLine(record.printOutput == 1 ? "*Print output on completion: On."
                                           : "*Print output on completion: Off.");
     out.writeLine("");
-    const MacroTable &rows = MacroExchange::table();
     if (!rows.isEmpty()) {
         out.writeLine("*Macro Symbols.");
         for (const MacroRow &row : rows)
@@ -228,8 +226,8 @@ QString JobFileWriter::outputFolderText(const QString &folder)
     return text;
 }
 
-bool JobFileWriter::write(const QString &target, JobRecord &record, const PublishRecord &publish,
-                          bool keepTitle, bool inlineSyntax)
+bool JobFileWriter::write(const QString &target, JobRecord &record, const MacroTable &rows,
+                          const PublishRecord &publish, bool keepTitle, bool inlineSyntax)
 {
     if (!FileChecks::fileWritable(target)) {
         MessageReporter::report(target, 121);
@@ -248,7 +246,7 @@ bool JobFileWriter::write(const QString &target, JobRecord &record, const Publis
         QFile::remove(target);
         QFile file(target);
         ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-             writeBody(file, record, publish, inlineSyntax) && file.flush();
+             writeBody(file, record, rows, publish, inlineSyntax) && file.flush();
         file.close();
         ok = ok && file.error() == QFileDevice::NoError && QFile::exists(target);
     } else {
@@ -256,7 +254,7 @@ bool JobFileWriter::write(const QString &target, JobRecord &record, const Publis
         // when complete, so it is never seen half written. The job file itself is replaced
         // durably by the copy that saves it.
         QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
-        ok = file.open() && writeBody(file, record, publish, inlineSyntax) && file.flush();
+        ok = file.open() && writeBody(file, record, rows, publish, inlineSyntax) && file.flush();
         if (ok) {
             file.close();
             ok = file.error() == QFileDevice::NoError &&

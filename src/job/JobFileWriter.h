@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MacroTable.h"
+
 #include <QString>
 
 class JobRecord;
@@ -7,8 +9,8 @@ struct PublishRecord;
 
 // Writes a job as a job file: the saved job file (the working copy), the print copy, and
 // the run copy that holds a DEFINE block per macro symbol and the syntax files' lines in
-// place of their INSERT FILE lines. The macro rows come from the macro exchange table and
-// the values from PromptAnswers, so callers copy the job's table to the exchange first.
+// place of their INSERT FILE lines. The macro rows written are passed in; the values of the
+// run copy's DEFINE blocks come from PromptAnswers.
 // Every file is written as UTF-8 with CR LF line ends. A save (keep title false) writes the
 // working copy under a temporary name and renames it over the old one when complete; the
 // print and run copies are scratch files written fresh in place.
@@ -18,8 +20,8 @@ public:
     // Checks the target (121 read-only file, 122 read-only or missing folder), writes it
     // (45 when it cannot be written whole) and, unless keepTitle, titles the job with its
     // strRealFileName. Returns true on success.
-    static bool write(const QString &target, JobRecord &record, const PublishRecord &publish,
-                      bool keepTitle, bool inlineSyntax);
+    static bool write(const QString &target, JobRecord &record, const MacroTable &rows,
+                      const PublishRecord &publish, bool keepTitle, bool inlineSyntax);
 
     // The path written on a syntax file line: a relative path gets the current directory
     // in front. Paths written on Windows ("C:\..." and "\\server\...") are kept as text.

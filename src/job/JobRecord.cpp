@@ -41,6 +41,34 @@ bool JobRecord::selectOutputType(int index)
     return changed;
 }
 
+int JobRecord::syntaxInputIndex() const
+{
+    return strSyntaxInput == QLatin1String("INTERACTIVE") ? 0 : 1;
+}
+
+int JobRecord::syntaxErrorIndex() const
+{
+    return strSyntaxError == QLatin1String("CONTINUE") ? 0 : 1;
+}
+
+bool JobRecord::selectSyntaxInput(int index)
+{
+    if (index != 0 && index != 1)
+        return false;
+    const bool changed = index != syntaxInputIndex();
+    strSyntaxInput = index == 1 ? QStringLiteral("BATCH") : QStringLiteral("INTERACTIVE");
+    return changed;
+}
+
+bool JobRecord::selectSyntaxError(int index)
+{
+    if (index != 0 && index != 1)
+        return false;
+    const bool changed = index != syntaxErrorIndex();
+    strSyntaxError = index == 1 ? QStringLiteral("STOP") : QStringLiteral("CONTINUE");
+    return changed;
+}
+
 void JobRecord::addMacroRow(const QString &line)
 {
     if (MacroRowParser::isEndLine(line))

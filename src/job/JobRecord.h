@@ -53,6 +53,15 @@ public:
     // Returns true when the stored type differed (the caller then marks the job changed).
     // The mapping is idempotent, so a window may call it from its button handler as well.
     bool selectOutputType(int index);
+    // What selecting the syntax input button `index` does: 0 stores "INTERACTIVE", 1
+    // "BATCH". The stored index is 0 for "INTERACTIVE" and 1 for anything else; returns true
+    // when it differed.
+    bool selectSyntaxInput(int index);
+    // The same for the error behaviour: 0 "CONTINUE", 1 "STOP".
+    bool selectSyntaxError(int index);
+    // The button index that shows the stored value.
+    int syntaxInputIndex() const;
+    int syntaxErrorIndex() const;
 
     // The macro row entry point: parses one line of a job file's macro symbol block into
     // the job's table (the end line adds nothing) and copies the table to the exchange.

@@ -14,4 +14,6 @@ public:
     virtual void focusPrintCheck() = 0;
     // The record changed underneath the window (reader, dialogs): show it again.
     virtual void refreshFromRecord() = 0;
+    // Makes the window the active one, in front of the others (before a question about it).
+    virtual void bringToFront() {}
 };

@@ -1,5 +1,8 @@
 #include "DefaultPrinter.h"
 
+#include "JobView.h"
+#include "MessageReporter.h"
+
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -15,6 +18,16 @@ bool available()
     if (!pdfFile().isEmpty())
         return true;
     return !QPrinterInfo::defaultPrinter().isNull();
+}
+
+bool check(JobView *view)
+{
+    if (available())
+        return true;
+    MessageReporter::report(QString(), 132, 48);
+    if (view)
+        view->focusPrintCheck();
+    return false;
 }
 
 std::unique_ptr<QPrinter> make()

@@ -3,6 +3,7 @@
 #include <memory>
 #include <QString>
 
+class JobView;
 class QPrinter;
 
 // The default printer. The environment variable QORV_PRINT_TO_PDF=<file> makes it a PDF file
@@ -10,6 +11,9 @@ class QPrinter;
 // printer, and there is none when the system names none.
 namespace DefaultPrinter {
 bool available();
+// The one check before anything is printed: without a default printer, reports message 132
+// and gives the view's print check box the focus (when a view is given). True when there is one.
+bool check(JobView *view);
 // A printer set up for the default printer, or nullptr when there is none.
 std::unique_ptr<QPrinter> make();
 // The PDF file named by QORV_PRINT_TO_PDF, or empty.

@@ -4,7 +4,7 @@
 #include "frmPrnStatus.h"
 #include "JobFileWriter.h"
 #include "JobRecord.h"
-#include "MessageIds.h"
+#include "MacroExchange.h"
 #include "MessageReporter.h"
 #include "OpenJobTable.h"
 #include "Platform.h"
@@ -80,13 +80,14 @@ JobPrinter::Result JobPrinter::print(JobRecord *job)
     Result result;
     if (!job)
         return result;
-    if (!DefaultPrinter::available()) {
-        MessageReporter::report(QString(), MessageId::NoDefaultPrinter, Interaction::OkExclamation);
+    // Whatever reads the exchange next sees this job's rows, as after a save.
+    MacroExchange::copyTo(job->macros);
+    if (!DefaultPrinter::check(nullptr))
         return result;
-    }
     const QString copy = printCopyPath();
     const PublishRecord &publish = OpenJobTable::instance().publish(job->jobNumber);
-    if (!JobFileWriter::write(copy, *job, publish, /*keepTitle=*/true, /*inlineSyntax=*/false))
+    if (!JobFileWriter::write(copy, *job, job->macros, publish, /*keepTitle=*/true,
+                              /*inlineSyntax=*/false))
         return result;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);

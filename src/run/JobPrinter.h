@@ -8,7 +8,7 @@ class frmPrnStatus;
 
 // Prints a job as text on the default printer: the job is written in its saved form to the
 // print copy in the temporary folder, which is then printed line by line while a status
-// window offers to cancel. The caller first copies the job's macro table to the exchange.
+// window offers to cancel. The job's macro table is copied to the exchange first.
 class JobPrinter
 {
 public:

@@ -23,12 +23,11 @@ int QtInteraction::messageBox(const QString &text, const QString &caption, int s
     box.setText(text);
     box.setTextFormat(Qt::PlainText);
     switch (style) {
+    // Only the exclamation style names an icon; the questions show none.
     case YesNo:
-        box.setIcon(QMessageBox::Question);
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
     case YesNoCancel:
-        box.setIcon(QMessageBox::Question);
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     case OkExclamation:

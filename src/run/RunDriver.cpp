@@ -163,13 +163,7 @@ private:
                 m_view->selectOutputFolder();
             return false;
         }
-        if (m_job.printOutput == 1 && !DefaultPrinter::available()) {
-            MessageReporter::report(QString(), MessageId::NoDefaultPrinter);
-            if (m_view)
-                m_view->focusPrintCheck();
-            return false;
-        }
-        return true;
+        return m_job.printOutput != 1 || DefaultPrinter::check(m_view);
     }
 
     bool askValues()
@@ -180,7 +174,8 @@ private:
 
     bool writeRunCopy()
     {
-        if (JobFileWriter::write(RunDriver::runCopyPath(), m_job, m_publish, true, true))
+        if (JobFileWriter::write(RunDriver::runCopyPath(), m_job, MacroExchange::table(), m_publish,
+                                 true, true))
             return true;
         PromptAnswers::clear();
         return false;

@@ -296,15 +296,19 @@ private Q_SLOTS:
 
         const int n = DocumentFlows::fileNew();
         OpenJobTable::instance().markChanged(n);
-        const bool cancelled = DocumentFlows::saveAs(n);
+        const DocumentFlows::SaveResult result = DocumentFlows::saveAs(n);
         QFile::setPermissions(m_env->tempFolder(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         for (QString &box : boxes)
             box = root(box);
         QCOMPARE(ui().boxTexts(), boxes);
-        QCOMPARE(cancelled, savedAs.isEmpty());
-        if (cancelled) {
+        const DocumentFlows::SaveResult expected =
+            !savedAs.isEmpty()                 ? DocumentFlows::SaveResult::Saved
+            : setup == QLatin1String("rotemp") ? DocumentFlows::SaveResult::Failed
+                                               : DocumentFlows::SaveResult::Cancelled;
+        QCOMPARE(result, expected);
+        if (result != DocumentFlows::SaveResult::Saved) {
             QCOMPARE(job(n).title(), QStringLiteral("QORVJob1"));
             QVERIFY(job(n).strRealFileName.isEmpty() && job(n).strTempFileName.isEmpty());
             QVERIFY(state(n).changed && !state(n).hasFile);

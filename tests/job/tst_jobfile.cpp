@@ -96,21 +96,21 @@ private Q_SLOTS:
         MacroExchange::copyTo(job.macros);
 
         const QString saved = m_env->path(QStringLiteral("saved.qpj"));
-        QVERIFY(JobFileWriter::write(saved, job, pub, false, false));
+        QVERIFY(JobFileWriter::write(saved, job, job.macros, pub, false, false));
         QCOMPARE(readAll(saved), fixture(QStringLiteral("worked_example.qpj")));
         QCOMPARE(job.title(), job.strRealFileName);
 
         job.setTitle(QStringLiteral("kept"));
         PromptAnswers::list() = {QStringLiteral("2027"), QStringLiteral("South")};
         const QString run = m_env->tempFolder() + QStringLiteral("/qorvprod.qpj");
-        QVERIFY(JobFileWriter::write(run, job, pub, true, true));
+        QVERIFY(JobFileWriter::write(run, job, job.macros, pub, true, true));
         QCOMPARE(readAll(run), fixture(QStringLiteral("worked_example.run.qpj")));
         QCOMPARE(job.title(), QStringLiteral("kept"));
 
         // The print copy has no definitions even while answers are known: it has no
         // macro values when nobody answered.
         PromptAnswers::clear();
-        QVERIFY(JobFileWriter::write(run, job, pub, true, false));
+        QVERIFY(JobFileWriter::write(run, job, job.macros, pub, true, false));
         QCOMPARE(readAll(run), fixture(QStringLiteral("worked_example.qpj")));
         QVERIFY(m_env->interaction().boxTexts().isEmpty());
     }
@@ -147,7 +147,8 @@ private Q_SLOTS:
         QCOMPARE(MacroExchange::table(), table.record(n)->macros);
 
         const QString rewritten = m_env->path(QStringLiteral("rewritten.qpj"));
-        QVERIFY(JobFileWriter::write(rewritten, *table.record(n), table.publish(n), true, false));
+        QVERIFY(JobFileWriter::write(rewritten, *table.record(n), table.record(n)->macros,
+                                     table.publish(n), true, false));
         if (canonical)
             QCOMPARE(readAll(rewritten), fixture(name + QStringLiteral(".qpj")));
         const int again = JobFileReader::read(rewritten, QString(), QStringLiteral("/x.qpj"));
@@ -167,7 +168,8 @@ private Q_SLOTS:
         OpenJobTable &table = OpenJobTable::instance();
         MacroExchange::copyTo(table.record(n)->macros);
         const QString out = m_env->path(QStringLiteral("out.qpj"));
-        QVERIFY(JobFileWriter::write(out, *table.record(n), table.publish(n), true, false));
+        QVERIFY(JobFileWriter::write(out, *table.record(n), table.record(n)->macros,
+                                     table.publish(n), true, false));
         const QByteArray bytes = readAll(out);
         QVERIFY(bytes.startsWith("*Creator/owner: Zo\xC3\xA9 \xE2\x82\xAC.\r\n"));
         QVERIFY(bytes.contains(
@@ -238,7 +240,7 @@ private Q_SLOTS:
             job.syntaxFiles = {value};
 
         const QString path = m_env->path(QStringLiteral("job.qpj"));
-        QVERIFY(JobFileWriter::write(path, job, table.publish(n), true, false));
+        QVERIFY(JobFileWriter::write(path, job, job.macros, table.publish(n), true, false));
         const QByteArray bytes = readAll(path);
         QVERIFY2(QByteArray("\n" + bytes).contains(QByteArray("\n" + written)), bytes.constData());
         const int again = JobFileReader::read(path, QString(), path);
@@ -253,7 +255,8 @@ private Q_SLOTS:
                                  QStringLiteral("Oslo")};
         OpenJobTable &table = OpenJobTable::instance();
         const QString run = m_env->path(QStringLiteral("run.qpj"));
-        QVERIFY(JobFileWriter::write(run, *table.record(1), table.publish(1), true, true));
+        QVERIFY(JobFileWriter::write(run, *table.record(1), table.record(1)->macros,
+                                     table.publish(1), true, true));
         const QByteArray bytes = readAll(run);
         QVERIFY(bytes.contains("\r\n\r\nDEFINE @empty ()\r\n  a.\r\n  !END DEFINE.\r\n\r\n"
                                "DEFINE @star ()\r\n  \"b \"c\"\".\r\n  !END DEFINE.\r\n\r\n"
@@ -274,7 +277,7 @@ private Q_SLOTS:
         job.syntaxFiles = {QStringLiteral("bom.qsy"), QStringLiteral("missing.qsy"),
                            QStringLiteral("bom.qsy")};
         const QString run = m_env->path(QStringLiteral("run.qpj"));
-        QVERIFY(JobFileWriter::write(run, job, table.publish(n), true, true));
+        QVERIFY(JobFileWriter::write(run, job, job.macros, table.publish(n), true, true));
         QVERIFY(readAll(run).contains("SET MXCELLS=AUTOMATIC .\r\n"
                                       "ECHO 'one'.\r\nECHO 'caf\xC3\xA9'.\r\n"
                                       "ECHO 'one'.\r\nECHO 'caf\xC3\xA9'.\r\n\r\n*Comments:.\r\n"));
@@ -321,7 +324,8 @@ private Q_SLOTS:
         table.record(n)->setTitle(QStringLiteral("title"));
         table.record(n)->strRealFileName = target;
 
-        QVERIFY(!JobFileWriter::write(target, *table.record(n), table.publish(n), false, false));
+        QVERIFY(!JobFileWriter::write(target, *table.record(n), table.record(n)->macros,
+                                      table.publish(n), false, false));
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(m_env->interaction().boxTexts(),
                  QStringList{QString(message)

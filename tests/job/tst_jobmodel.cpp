@@ -205,6 +205,51 @@ private Q_SLOTS:
         QTest::newRow("and back keeps nothing") << 2 << QList<int>{1, 0} << 3 << 0;
         QTest::newRow("document there and back") << 0 << QList<int>{1, 0} << 0 << 0;
         QTest::newRow("document to Zavod Idezuv") << 0 << QList<int>{1} << 1 << 1;
+        QTest::newRow("no charts there and back") << 1 << QList<int>{1, 0} << 0 << 0;
+        QTest::newRow("nothing there and back") << 3 << QList<int>{1, 0} << 3 << 0;
+    }
+
+    void selectSyntaxOptions_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("batch chosen again") << "BATCH" << 1 << false << "BATCH"
+                                            << "STOP";
+        QTest::newRow("interactive chosen") << "BATCH" << 0 << true << "INTERACTIVE"
+                                            << "CONTINUE";
+        QTest::newRow("interactive chosen again") << "INTERACTIVE" << 0 << false << "INTERACTIVE"
+                                                  << "CONTINUE";
+        // Any value but the first counts as the second button.
+        QTest::newRow("unknown value, second button") << "OTHER" << 1 << false << "BATCH"
+                                                      << "STOP";
+        QTest::newRow("lower case is not the first value")
+            << "interactive" << 0 << true << "INTERACTIVE"
+            << "CONTINUE";
+    }
+
+    // The syntax input and error behaviour buttons follow one rule each.
+    void selectSyntaxOptions()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, index);
+        QFETCH(bool, changed);
+        QFETCH(QString, input);
+        QFETCH(QString, error);
+        JobRecord job;
+        job.strSyntaxInput = stored;
+        job.strSyntaxError = stored == QLatin1String("INTERACTIVE")   ? QStringLiteral("CONTINUE")
+                             : stored == QLatin1String("interactive") ? QStringLiteral("continue")
+                                                                      : stored;
+        QCOMPARE(job.selectSyntaxInput(index), changed);
+        QCOMPARE(job.selectSyntaxError(index), changed);
+        QCOMPARE(job.strSyntaxInput, input);
+        QCOMPARE(job.strSyntaxError, error);
+        QVERIFY(!job.selectSyntaxInput(index));
+        QVERIFY(!job.selectSyntaxInput(2));
+        QCOMPARE(job.strSyntaxInput, input);
     }
 
     void selectOutputType()

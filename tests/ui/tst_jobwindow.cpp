@@ -1,17 +1,21 @@
 #include "frmProject.h"
+#include "Interaction.h"
 #include "JobRecord.h"
 #include "MacroExchange.h"
 #include "MacroTable.h"
 #include "OpenJobTable.h"
 #include "PictureButton.h"
+#include "SettingsStore.h"
 #include "StringTable.h"
 #include "TestEnvironment.h"
 #include "Twips.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -40,9 +44,30 @@ private Q_SLOTS:
     void yesSavesBeforeClosing();
     void runHandsTheMacroTableOver();
     void viewCallsFocusAndSelect();
+    void arrowKeyMarksChangedAndClosingAsks();
+
+    void reorderStates_data();
+    void reorderStates();
+    void removeSelectsTheLastItem();
+    void addSyntaxFile_data();
+    void addSyntaxFile();
+    void reorderMouseSequences_data();
+    void reorderMouseSequences();
+    void editorCommand_data();
+    void editorCommand();
+    void updateEditCommands_data();
+    void updateEditCommands();
+    void editCommandsAndUndo();
+    void mouseSelectionEnablesCut();
+    void dialogButtonsLeaveTheJobAlone();
+    void tabIntoOptionGroupLandsOnTheSelectedOption();
+    void everyControlHasAnAccessibleName();
 
 private:
     JobRecord *addJob();
+    // Real files as the job's syntax files, shown in the list.
+    QStringList useSyntaxFiles(int count);
+    QString reorderState() const;
     template <typename T> T *find(const char *name) const
     {
         return m_window->findChild<T *>(QLatin1String(name));
@@ -65,7 +90,7 @@ void TestJobWindow::init()
 
 void TestJobWindow::cleanup()
 {
-    frmProject::setRunHandler({});
+    QGuiApplication::clipboard()->clear();
     m_window.reset();
     OpenJobTable::instance().reset();
     m_env.reset();
@@ -392,15 +417,13 @@ void TestJobWindow::yesSavesBeforeClosing()
 void TestJobWindow::runHandsTheMacroTableOver()
 {
     MacroExchange::copyTo({});
-    JobRecord *ran = nullptr;
-    MacroTable handed;
-    frmProject::setRunHandler([&](JobRecord *job) {
-        ran = job;
-        handed = MacroExchange::table();
-    });
+    // The run checks the syntax files first: the first is missing, so it stops there with
+    // the list's item selected, after the macro table was handed over.
     find<QAction>("MnuRunProdJob")->trigger();
-    QCOMPARE(ran, m_job);
-    QCOMPARE(handed, m_job->macros);
+    QCOMPARE(MacroExchange::table(), m_job->macros);
+    QCOMPARE(m_env->interaction().boxTexts(),
+             QStringList{QStringLiteral("/data/prep.qsy ") + StringTable::text(36)});
+    QCOMPARE(find<QListWidget>("syntaxfilenames")->currentRow(), 0);
 }
 
 void TestJobWindow::viewCallsFocusAndSelect()
@@ -418,6 +441,408 @@ void TestJobWindow::viewCallsFocusAndSelect()
 
     m_window->focusPrintCheck();
     QCOMPARE(m_window->focusWidget(), find<QWidget>("chkPrintoutput"));
+}
+
+void TestJobWindow::arrowKeyMarksChangedAndClosingAsks()
+{
+    QTest::keyClick(find<QLineEdit>("owner"), Qt::Key_Right);
+    QVERIFY(OpenJobTable::instance().state(m_number).changed);
+    m_env->interaction().setNextAnswer(Interaction::Cancel);
+    QVERIFY(!m_window->close());
+    QCOMPARE(m_env->interaction().boxTexts(),
+             QStringList{QStringLiteral("Save Changes to ") + m_job->strRealFileName +
+                         QLatin1Char('?')});
+}
+
+QStringList TestJobWindow::useSyntaxFiles(int count)
+{
+    QStringList files;
+    for (int i = 0; i < count; ++i)
+        files << m_env->writeFile(QStringLiteral("syntax/s%1.qsy").arg(i), "ECHO 'x'.\n");
+    m_job->syntaxFiles = files;
+    m_job->notifyChanged();
+    return files;
+}
+
+QString TestJobWindow::reorderState() const
+{
+    // Remove and Edit, Up, Down: "+" enabled, "-" disabled.
+    const auto sign = [](bool enabled) { return enabled ? QLatin1Char('+') : QLatin1Char('-'); };
+    QString state;
+    state += sign(find<QPushButton>("cmdRemove")->isEnabled());
+    state += sign(!find<PictureButton>("cmdUp")->showsDisabled());
+    state += sign(!find<PictureButton>("cmdDown")->showsDisabled());
+    return state;
+}
+
+void TestJobWindow::reorderStates_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("select"); // -1: nothing; -2: remove the last item after selecting it
+    QTest::addColumn<QString>("state");
+    QTest::newRow("just loaded") << 3 << -1 << "---";
+    QTest::newRow("first of several") << 3 << 0 << "+-+";
+    QTest::newRow("middle") << 3 << 1 << "+++";
+    QTest::newRow("last of several") << 3 << 2 << "++-";
+    QTest::newRow("only item") << 1 << 0 << "+--";
+    QTest::newRow("after removing the only item") << 1 << -2 << "---";
+}
+
+void TestJobWindow::reorderStates()
+{
+    QFETCH(int, count);
+    QFETCH(int, select);
+    QFETCH(QString, state);
+    useSyntaxFiles(count);
+    auto *list = find<QListWidget>("syntaxfilenames");
+    if (select >= 0)
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(select)).center());
+    if (select == -2) {
+        list->setCurrentRow(count - 1);
+        find<QPushButton>("cmdRemove")->click();
+        QCOMPARE(list->count(), count - 1);
+    }
+    QCOMPARE(reorderState(), state);
+    QCOMPARE(find<QPushButton>("cmdEdit")->isEnabled(), state.at(0) == QLatin1Char('+'));
+}
+
+void TestJobWindow::removeSelectsTheLastItem()
+{
+    const QStringList files = useSyntaxFiles(3);
+    auto *list = find<QListWidget>("syntaxfilenames");
+    list->setCurrentRow(0);
+    find<QPushButton>("cmdRemove")->click();
+    QCOMPARE(m_job->syntaxFiles, (QStringList{files.at(1), files.at(2)}));
+    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(reorderState(), QStringLiteral("++-"));
+    QCOMPARE(m_window->focusWidget(), list);
+    QVERIFY(OpenJobTable::instance().state(m_number).changed);
+}
+
+void TestJobWindow::addSyntaxFile_data()
+{
+    QTest::addColumn<QString>("chosen"); // below the test root; "" cancels
+    QTest::addColumn<bool>("added");
+    QTest::newRow("existing file") << "syntax/s0.qsy" << true;
+    QTest::newRow("the same file again") << "syntax/s1.qsy" << true;
+    QTest::newRow("typed name of a missing file") << "syntax/none.qsy" << false;
+    QTest::newRow("cancelled") << "" << false;
+}
+
+void TestJobWindow::addSyntaxFile()
+{
+    QFETCH(QString, chosen);
+    QFETCH(bool, added);
+    const QStringList files = useSyntaxFiles(2);
+    if (!chosen.isEmpty())
+        m_env->interaction().setNextFileName(m_env->path(chosen));
+    find<QPushButton>("cmdAdd")->click();
+
+    const auto &shown = m_env->interaction().shown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).kind, QStringLiteral("open"));
+    QCOMPARE(shown.at(0).request.title, StringTable::text(103));
+    QCOMPARE(shown.at(0).request.filter, StringTable::text(113));
+    QVERIFY(shown.at(0).request.mustExist);
+    QVERIFY(shown.at(0).request.fileName.isEmpty());
+
+    auto *list = find<QListWidget>("syntaxfilenames");
+    QCOMPARE(list->count(), added ? 3 : 2);
+    QCOMPARE(m_job->syntaxFiles.size(), added ? 3 : 2);
+    QCOMPARE(OpenJobTable::instance().state(m_number).changed, added);
+    if (added) {
+        QCOMPARE(m_job->syntaxFiles.last(), m_env->path(chosen));
+        QCOMPARE(list->currentRow(), 2);
+        QCOMPARE(reorderState(), QStringLiteral("++-"));
+        // The next Add starts without a name again.
+        find<QPushButton>("cmdAdd")->click();
+        QVERIFY(m_env->interaction().shown().at(1).request.fileName.isEmpty());
+    }
+}
+
+void TestJobWindow::reorderMouseSequences_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QPoint>("releaseAt");
+    QTest::addColumn<int>("newRow"); // -1: not moved
+    QTest::newRow("up, released inside") << "cmdUp" << QPoint(5, 5) << 0;
+    QTest::newRow("down, released inside") << "cmdDown" << QPoint(5, 5) << 2;
+    QTest::newRow("up, dragged off and released") << "cmdUp" << QPoint(5, 60) << -1;
+    // The leftmost column counts as outside.
+    QTest::newRow("down, released on the left edge") << "cmdDown" << QPoint(0, 5) << -1;
+}
+
+void TestJobWindow::reorderMouseSequences()
+{
+    QFETCH(QString, button);
+    QFETCH(QPoint, releaseAt);
+    QFETCH(int, newRow);
+    const QStringList files = useSyntaxFiles(3);
+    auto *list = find<QListWidget>("syntaxfilenames");
+    list->setCurrentRow(1);
+    OpenJobTable::instance().state(m_number).changed = false;
+    auto *picture = m_window->findChild<PictureButton *>(button);
+
+    QTest::mousePress(picture, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(picture->shownPicture(), QStringLiteral("down"));
+    QMouseEvent move(QEvent::MouseMove, releaseAt, picture->mapToGlobal(releaseAt), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(picture, &move);
+    const bool inside = newRow >= 0;
+    QCOMPARE(picture->shownPicture(), inside ? QStringLiteral("down") : QStringLiteral("up"));
+    QTest::mouseRelease(picture, Qt::LeftButton, {}, releaseAt);
+
+    QCOMPARE(OpenJobTable::instance().state(m_number).changed, inside);
+    if (!inside) {
+        QCOMPARE(picture->shownPicture(), QStringLiteral("up"));
+        QCOMPARE(m_job->syntaxFiles, files);
+        QCOMPARE(list->currentRow(), 1);
+        return;
+    }
+    QCOMPARE(list->currentRow(), newRow);
+    QCOMPARE(m_job->syntaxFiles.at(newRow), files.at(1));
+    QCOMPARE(list->item(newRow)->text(), files.at(1));
+    // The moved item is now first or last: that direction is disabled.
+    QCOMPARE(reorderState(), newRow == 0 ? QStringLiteral("+-+") : QStringLiteral("++-"));
+}
+
+void TestJobWindow::editorCommand_data()
+{
+    QTest::addColumn<QString>("editor"); // "@EDITOR@": a script in a folder with blanks
+    QTest::addColumn<QString>("file");   // below the test root
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("started");
+    const QString editorInFolderWithBlanks = QStringLiteral("@EDITOR@");
+    QTest::newRow("editor path with blanks") << editorInFolderWithBlanks << "syntax/s0.qsy"
+                                             << "" << true;
+    QTest::newRow("no editor configured") << "  "
+                                          << "syntax/s0.qsy" << StringTable::text(130) << false;
+    QTest::newRow("file gone") << editorInFolderWithBlanks << "syntax/gone.qsy"
+                               << "@ROOT@/syntax/gone.qsy " + StringTable::text(36) << false;
+    QTest::newRow("editor cannot be executed")
+        << "@ROOT@/my tools/notes.txt"
+        << "syntax/s0.qsy" << StringTable::text(145) << false;
+    QTest::newRow("editor missing") << "@ROOT@/my tools/none"
+                                    << "syntax/s0.qsy"
+                                    << "" << false;
+}
+
+void TestJobWindow::editorCommand()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    QFETCH(bool, started);
+    const QString root = m_env->root();
+    useSyntaxFiles(1);
+    const QString record = m_env->path(QStringLiteral("editor-arguments.txt"));
+    const QString script = m_env->writeFile(
+        QStringLiteral("my tools/edit file.sh"),
+        QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.part'\n"
+                       "mv '%1.part' '%1'\n")
+            .arg(record)
+            .toUtf8());
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_env->writeFile(QStringLiteral("my tools/notes.txt"), "not a program");
+    editor.replace(QLatin1String("@EDITOR@"), script).replace(QLatin1String("@ROOT@"), root);
+    message.replace(QLatin1String("@ROOT@"), root);
+    SettingsStore::instance().writeProgramSetting(QStringLiteral("Text Editor"), editor);
+
+    m_job->syntaxFiles = {m_env->path(file)};
+    m_job->notifyChanged();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto *list = find<QListWidget>("syntaxfilenames");
+    list->setCurrentRow(0);
+    // A double click on the item opens it exactly as Edit does.
+    const QPoint item = list->visualItemRect(list->item(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item);
+
+    QCOMPARE(m_env->interaction().boxTexts(),
+             message.isEmpty() ? QStringList() : QStringList{message});
+    if (started) {
+        // The path is the editor's one argument, blanks and all.
+        QTRY_VERIFY(QFile::exists(record));
+        QCOMPARE(TestEnvironment::readFile(record),
+                 (m_env->path(file) + QLatin1Char('\n')).toUtf8());
+    } else {
+        QVERIFY(!QFile::exists(record));
+    }
+    QCOMPARE(list->currentRow(), 0);
+    QVERIFY(!OpenJobTable::instance().state(m_number).changed);
+}
+
+void TestJobWindow::updateEditCommands_data()
+{
+    QTest::addColumn<QString>("focus"); // "owner", "owner selected", "list", "minimised"
+    QTest::addColumn<bool>("clipboardText");
+    QTest::addColumn<QString>("enabled"); // SelAll, Del, Cut, Copy, Paste, Undo
+    // Every item starts enabled but Undo.
+    QTest::newRow("text box, no selection, empty clipboard") << "owner" << false
+                                                             << "+----"
+                                                                "-";
+    QTest::newRow("text box, no selection, text on the clipboard") << "owner" << true
+                                                                   << "+---+"
+                                                                      "-";
+    QTest::newRow("text box with a selection") << "owner selected" << true
+                                               << "+++++"
+                                                  "-";
+    QTest::newRow("comments with a selection") << "comments selected" << false
+                                               << "++++-"
+                                                  "-";
+    QTest::newRow("focus on the list changes nothing") << "list" << false
+                                                       << "+++++"
+                                                          "-";
+    QTest::newRow("minimised frame") << "minimised" << true
+                                     << "-----"
+                                        "-";
+}
+
+void TestJobWindow::updateEditCommands()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, clipboardText);
+    QFETCH(QString, enabled);
+    if (clipboardText)
+        QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    else
+        QGuiApplication::clipboard()->clear();
+    auto *owner = find<QLineEdit>("owner");
+    if (focus.startsWith(QLatin1String("owner"))) {
+        owner->setFocus();
+        if (focus.endsWith(QLatin1String("selected")))
+            owner->setSelection(0, 3);
+    } else if (focus == QLatin1String("comments selected")) {
+        auto *comments = find<QPlainTextEdit>("Comments");
+        comments->setFocus();
+        comments->selectAll();
+    } else if (focus == QLatin1String("list")) {
+        find<QListWidget>("syntaxfilenames")->setFocus();
+    } else {
+        owner->setFocus();
+        m_window->setWindowState(Qt::WindowMinimized);
+    }
+    m_window->UpdateEditCommands();
+
+    QString state;
+    for (const char *name : {"MnuEditSelAll", "MnuEditDel", "MnuEditCut", "MnuEditCopy",
+                             "MnuEditPaste", "MnuEditUndo"})
+        state += find<QAction>(name)->isEnabled() ? QLatin1Char('+') : QLatin1Char('-');
+    QCOMPARE(state, enabled);
+}
+
+void TestJobWindow::editCommandsAndUndo()
+{
+    auto *owner = find<QLineEdit>("owner");
+    owner->setFocus();
+    owner->setSelection(0, 3); // "ana"
+    QAction *undo = find<QAction>("MnuEditUndo");
+    QVERIFY(!undo->isEnabled());
+
+    find<QAction>("MnuEditCopy")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ana"));
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!OpenJobTable::instance().state(m_number).changed);
+    QVERIFY(find<QAction>("MnuEditPaste")->isEnabled());
+
+    find<QAction>("MnuEditCut")->trigger();
+    QCOMPARE(m_job->owner, QStringLiteral("lyst"));
+    QVERIFY(undo->isEnabled());
+    QVERIFY(OpenJobTable::instance().state(m_number).changed);
+    // Nothing is selected any more.
+    QVERIFY(!find<QAction>("MnuEditCut")->isEnabled());
+
+    undo->trigger();
+    QCOMPARE(m_job->owner, QStringLiteral("analyst"));
+    QVERIFY(undo->isEnabled());
+
+    find<QAction>("MnuEditSelAll")->trigger();
+    QCOMPARE(owner->selectedText(), QStringLiteral("analyst"));
+    find<QAction>("MnuEditDel")->trigger();
+    QCOMPARE(m_job->owner, QString());
+    QVERIFY(QGuiApplication::clipboard()->text() == QStringLiteral("ana"));
+    find<QAction>("MnuEditPaste")->trigger();
+    QCOMPARE(m_job->owner, QStringLiteral("ana"));
+
+    // Cut, Delete and Paste mark the job changed even when nothing is edited.
+    find<QListWidget>("syntaxfilenames")->setFocus();
+    OpenJobTable::instance().state(m_number).changed = false;
+    find<QAction>("MnuEditPaste")->trigger();
+    QVERIFY(OpenJobTable::instance().state(m_number).changed);
+    QCOMPARE(m_job->owner, QStringLiteral("ana"));
+}
+
+void TestJobWindow::mouseSelectionEnablesCut()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto *comments = find<QPlainTextEdit>("Comments");
+    comments->setFocus();
+    m_window->UpdateEditCommands();
+    QVERIFY(!find<QAction>("MnuEditCut")->isEnabled());
+    QWidget *viewport = comments->viewport();
+    const QPoint start = comments->cursorRect(QTextCursor(comments->document())).center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    QMouseEvent drag(QEvent::MouseMove, start + QPoint(40, 0),
+                     viewport->mapToGlobal(start + QPoint(40, 0)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drag);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(40, 0));
+    QVERIFY(comments->textCursor().hasSelection());
+    QTRY_VERIFY(find<QAction>("MnuEditCut")->isEnabled());
+    QVERIFY(find<QAction>("MnuEditCopy")->isEnabled());
+    QVERIFY(find<QAction>("MnuEditDel")->isEnabled());
+}
+
+void TestJobWindow::dialogButtonsLeaveTheJobAlone()
+{
+    // Until the dialogs answer, the buttons open nothing and change nothing.
+    const QString folder = m_job->outputFolder;
+    for (const char *name : {"cmdSubstitute", "cmdExport", "cmdBrowse"})
+        find<QPushButton>(name)->click();
+    QCOMPARE(m_job->outputFolder, folder);
+    QCOMPARE(m_job->macros.size(), 1);
+    QVERIFY(!OpenJobTable::instance().state(m_number).changed);
+    QVERIFY(m_env->interaction().shown().isEmpty());
+    QCOMPARE(MacroExchange::table(), m_job->macros);
+}
+
+void TestJobWindow::tabIntoOptionGroupLandsOnTheSelectedOption()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    // Zavod Idezuv (the second option) is selected: Tab from the print box lands on it,
+    // and the next Tab leaves the group.
+    find<QCheckBox>("chkPrintoutput")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), find<QWidget>("optOutputType1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), find<QWidget>("FolderforOutput"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), find<QWidget>("optOutputType1"));
+    // The arrow keys move between the options and select them.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), find<QWidget>("optOutputType0"));
+    QCOMPARE(m_job->intOutputType, 0);
+}
+
+void TestJobWindow::everyControlHasAnAccessibleName()
+{
+    QStringList unnamed;
+    for (QWidget *control : m_window->findChildren<QWidget *>()) {
+        const bool isControl =
+            qobject_cast<QLabel *>(control) || qobject_cast<QLineEdit *>(control) ||
+            qobject_cast<QAbstractButton *>(control) || qobject_cast<QGroupBox *>(control) ||
+            qobject_cast<QListWidget *>(control) || qobject_cast<QPlainTextEdit *>(control) ||
+            qobject_cast<PictureButton *>(control);
+        if (isControl && !control->objectName().isEmpty() && control->accessibleName().isEmpty())
+            unnamed << control->objectName();
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char(' '))));
+    QCOMPARE(find<QWidget>("owner")->accessibleName(), QStringLiteral("Creator/owner"));
+    QCOMPARE(find<QWidget>("cmdAdd")->accessibleName(), QStringLiteral("Add..."));
 }
 
 QTEST_MAIN(TestJobWindow)

@@ -1,8 +1,10 @@
 #include "DocumentFlows.h"
+#include "frmAbout.h"
 #include "frmMDI.h"
 #include "frmProject.h"
 #include "JobRecord.h"
 #include "JobWindowHost.h"
+#include "ModalDriver.h"
 #include "OpenJobTable.h"
 #include "PictureButton.h"
 #include "Platform.h"
@@ -15,14 +17,17 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -44,6 +49,12 @@ private Q_SLOTS:
     void shutdownAsksPerChangedJob();
     void savedPlacement_data();
     void savedPlacement();
+    void disabledCutStillCuts();
+    void editButtonsFollowTheFocusedBox();
+    void aboutBoxFromBothHelpMenus_data();
+    void aboutBoxFromBothHelpMenus();
+    void releaseLine_data();
+    void releaseLine();
 
 private:
     QStringList visibleButtons() const;
@@ -356,6 +367,148 @@ void TestMainFrame::savedPlacement()
     QCOMPARE(m_frame->width(), applied ? Twips::toPixels(width) : before);
     QCOMPARE(m_frame->height(), Twips::toPixels(6000));
     QCOMPARE(m_frame->y(), Twips::toPixels(300));
+}
+
+void TestMainFrame::disabledCutStillCuts()
+{
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+    const int number = DocumentFlows::fileNew();
+    frmProject *window = m_frame->activeJobWindow();
+    auto *owner = window->findChild<QLineEdit *>(QStringLiteral("owner"));
+    owner->setText(QStringLiteral("analyst"));
+    owner->setFocus();
+    owner->setSelection(0, 3);
+    OpenJobTable::instance().state(number).changed = false;
+    Toolbar *toolbar = m_frame->toolbar();
+    PictureButton *cut = toolbar->button(QStringLiteral("Cut"));
+    toolbar->setEditButtonEnabled(QStringLiteral("Cut"), false);
+    QVERIFY(toolbar->button(QStringLiteral("Undo"))->showsDisabled());
+
+    QTest::mousePress(cut, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(cut->shownPicture(), QStringLiteral("disabled"));
+    QTest::mouseRelease(cut, Qt::LeftButton, {}, QPoint(5, 5));
+
+    QCOMPARE(owner->text(), QStringLiteral("lyst"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ana"));
+    QCOMPARE(toolbar->button(QStringLiteral("Undo"))->shownPicture(), QStringLiteral("up"));
+    QVERIFY(window->findChild<QAction *>(QStringLiteral("MnuEditUndo"))->isEnabled());
+    QVERIFY(OpenJobTable::instance().state(number).changed);
+    // The refresh after the command: nothing selected, so Cut shows disabled.
+    QVERIFY(cut->showsDisabled());
+
+    // Undo on the toolbar undoes the cut and keeps Undo enabled.
+    QTest::mouseClick(toolbar->button(QStringLiteral("Undo")), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(owner->text(), QStringLiteral("analyst"));
+    QVERIFY(window->findChild<QAction *>(QStringLiteral("MnuEditUndo"))->isEnabled());
+    QGuiApplication::clipboard()->clear();
+}
+
+void TestMainFrame::editButtonsFollowTheFocusedBox()
+{
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+    DocumentFlows::fileNew();
+    frmProject *window = m_frame->activeJobWindow();
+    auto *owner = window->findChild<QLineEdit *>(QStringLiteral("owner"));
+    Toolbar *toolbar = m_frame->toolbar();
+    const auto pictures = [toolbar] {
+        QStringList shown;
+        for (const char *tag : {"Undo", "Cut", "Copy", "Paste", "Delete"})
+            shown << toolbar->button(QLatin1String(tag))->shownPicture();
+        return shown.join(QLatin1Char(' '));
+    };
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    owner->setText(QStringLiteral("someone"));
+    owner->setFocus();
+    owner->setSelection(0, 4);
+    window->UpdateEditCommands();
+    QCOMPARE(pictures(), QStringLiteral("disabled up up up up"));
+    owner->deselect();
+    QGuiApplication::clipboard()->clear();
+    window->UpdateEditCommands();
+    QCOMPARE(pictures(), QStringLiteral("disabled disabled disabled disabled disabled"));
+}
+
+void TestMainFrame::aboutBoxFromBothHelpMenus_data()
+{
+    QTest::addColumn<bool>("fromJobWindow");
+    QTest::addColumn<int>("closeKey");
+    QTest::newRow("frame's Help menu, Escape") << false << int(Qt::Key_Escape);
+    QTest::newRow("job window's Help menu, Enter") << true << int(Qt::Key_Return);
+}
+
+void TestMainFrame::aboutBoxFromBothHelpMenus()
+{
+    QFETCH(bool, fromJobWindow);
+    QFETCH(int, closeKey);
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+    QAction *about = nullptr;
+    if (fromJobWindow) {
+        DocumentFlows::fileNew();
+        about = m_frame->activeJobWindow()->findChild<QAction *>(QStringLiteral("MnuHlpAbout"));
+    } else {
+        for (QMenu *menu : m_frame->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+            if (!about)
+                about = menu->findChild<QAction *>(QStringLiteral("MnuHlpAbout"));
+    }
+    QVERIFY(about);
+
+    QString title, product, release, ok;
+    QList<int> frames;
+    int interval = 0;
+    double productSize = 0;
+    bool closed = false;
+    driveNextModal([&](QWidget *modal) {
+        auto *box = qobject_cast<frmAbout *>(modal);
+        QVERIFY(box);
+        title = box->windowTitle();
+        product = child<QLabel>(box, "lblAbout")->text();
+        productSize = child<QLabel>(box, "lblAbout")->font().pointSizeF();
+        release = child<QLabel>(box, "lblRelease")->text();
+        ok = child<QPushButton>(box, "cmdOk")->text();
+        interval = box->timer()->interval();
+        frames << box->shownFrame();
+        for (int i = 0; i < 4; ++i) {
+            box->spin();
+            frames << box->shownFrame();
+        }
+        QTest::keyClick(box, Qt::Key(closeKey));
+        closed = !box->isVisible();
+    });
+    about->trigger();
+    QTRY_VERIFY(closed);
+    QCOMPARE(title, StringTable::text(4));
+    QCOMPARE(product, StringTable::text(5));
+    QCOMPARE(productSize, 13.5);
+    QCOMPARE(release,
+             frmAbout::releaseLine(Platform::programFolder() + QStringLiteral("/qorvprod.inf")));
+    QCOMPARE(ok, StringTable::text(65));
+    QCOMPARE(interval, 50);
+    QCOMPARE(frames, (QList<int>{1, 2, 3, 1, 2}));
+}
+
+void TestMainFrame::releaseLine_data()
+{
+    QTest::addColumn<QByteArray>("inf"); // empty: no file
+    QTest::addColumn<QString>("line");
+    QTest::newRow("version") << QByteArray("[Product]\r\nVersion=4.2.1\r\n") << "Release  4.2.1";
+    QTest::newRow("no file") << QByteArray() << "Release  ";
+    QTest::newRow("no Version key")
+        << QByteArray("[Product]\r\nRegistryRoot=Qorv9\r\n") << "Release  ";
+    QTest::newRow("Version in another section")
+        << QByteArray("[Other]\r\nVersion=1.0\r\n") << "Release  ";
+}
+
+void TestMainFrame::releaseLine()
+{
+    QFETCH(QByteArray, inf);
+    QFETCH(QString, line);
+    const QString path = m_env->path(QStringLiteral("qorvprod.inf"));
+    if (!inf.isEmpty())
+        m_env->writeFile(QStringLiteral("qorvprod.inf"), inf);
+    QCOMPARE(frmAbout::releaseLine(path), line);
 }
 
 QTEST_MAIN(TestMainFrame)

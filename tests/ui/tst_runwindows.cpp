@@ -200,10 +200,10 @@ void TestRunWindows::messageBoxStyles_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("icon");
     QTest::newRow("48 OK") << 48 << int(QMessageBox::Ok) << 1 << int(QMessageBox::Warning);
-    QTest::newRow("4 Yes") << 4 << int(QMessageBox::Yes) << 6 << int(QMessageBox::Question);
-    QTest::newRow("4 No") << 4 << int(QMessageBox::No) << 7 << int(QMessageBox::Question);
-    QTest::newRow("3 Cancel") << 3 << int(QMessageBox::Cancel) << 2 << int(QMessageBox::Question);
-    QTest::newRow("3 Yes") << 3 << int(QMessageBox::Yes) << 6 << int(QMessageBox::Question);
+    QTest::newRow("4 Yes") << 4 << int(QMessageBox::Yes) << 6 << int(QMessageBox::NoIcon);
+    QTest::newRow("4 No") << 4 << int(QMessageBox::No) << 7 << int(QMessageBox::NoIcon);
+    QTest::newRow("3 Cancel") << 3 << int(QMessageBox::Cancel) << 2 << int(QMessageBox::NoIcon);
+    QTest::newRow("3 Yes") << 3 << int(QMessageBox::Yes) << 6 << int(QMessageBox::NoIcon);
     QTest::newRow("0 OK") << 0 << int(QMessageBox::Ok) << 1 << int(QMessageBox::NoIcon);
 }
 

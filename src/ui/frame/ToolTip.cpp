@@ -32,7 +32,9 @@ void ToolTip::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop, m_text);
+    // A thin frame keeps the box apart from what lies below it; the text sits just inside.
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.drawText(rect().adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, m_text);
 }
 
 void ToolTip::mousePressEvent(QMouseEvent *)

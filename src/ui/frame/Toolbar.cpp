@@ -63,13 +63,17 @@ bool Toolbar::isEditButton(const QString &tag)
 void Toolbar::addButton(const QString &tag)
 {
     const auto picture = [&tag](const char *state) {
-        return QPixmap(QStringLiteral(":/pictures/cmd%1%2.png").arg(tag, QLatin1String(state)));
+        // Naming the format spares the search through every image format plug-in.
+        return QPixmap(QStringLiteral(":/pictures/cmd%1%2.png").arg(tag, QLatin1String(state)),
+                       "PNG");
     };
     // Command buttons have no disabled state.
     auto *button = new PictureButton(QStringLiteral("cmd") + tag, picture("Up"), picture("Dn"),
                                      isEditButton(tag) ? picture("Dis") : QPixmap(), this);
     button->setTag(tag);
     button->setToolTip(QString());
+    // A screen reader names a picture button by its tip text.
+    button->setAccessibleName(StringTable::text(tipIds().value(tag)));
     const bool edit = isEditButton(tag);
 
     connect(button, &PictureButton::mousePressed, this, [this, button, edit](QMouseEvent *e) {
@@ -165,6 +169,28 @@ void Toolbar::setEditButtonEnabled(const QString &tag, bool enabled)
         button->showUp();
     else
         button->showDisabled();
+}
+
+QString Toolbar::tagOf(Button button)
+{
+    switch (button) {
+    case Undo:
+        return QStringLiteral("Undo");
+    case Cut:
+        return QStringLiteral("Cut");
+    case Copy:
+        return QStringLiteral("Copy");
+    case Paste:
+        return QStringLiteral("Paste");
+    case Delete:
+        break;
+    }
+    return QStringLiteral("Delete");
+}
+
+void Toolbar::showEditButton(Button button, bool enabled)
+{
+    setEditButtonEnabled(tagOf(button), enabled);
 }
 
 bool Toolbar::outside(PictureButton *button, int x, int y) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EditButtons.h"
+
 #include <QHash>
 #include <QPoint>
 #include <QStringList>
@@ -12,7 +14,7 @@ class ToolTip;
 // The toolbar strip `Picture1` of the main frame: ten picture buttons, each swapping its
 // up, pressed and disabled pictures, and a tool tip that shows 500 ms after the pointer
 // comes to rest on a button. Positions are kept in twips as the layout gives them.
-class Toolbar : public QWidget
+class Toolbar : public QWidget, public EditButtons
 {
     Q_OBJECT
 public:
@@ -41,6 +43,9 @@ public:
 
     // Edit buttons show their up picture when enabled, their disabled one otherwise.
     void setEditButtonEnabled(const QString &tag, bool enabled);
+    // EditButtons
+    void showEditButton(Button button, bool enabled) override;
+    static QString tagOf(Button button);
 
     // The tool tip state machine; x and y are the pointer inside the button, in twips.
     void ShowMouseTip(PictureButton *WhichButton, int x, int y);

@@ -2,7 +2,9 @@
 
 #include "DefaultPrinter.h"
 #include "DocumentFlows.h"
+#include "EditButtons.h"
 #include "FormSetup.h"
+#include "frmAbout.h"
 #include "frmProject.h"
 #include "JobRecord.h"
 #include "MessageReporter.h"
@@ -22,6 +24,9 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstdlib>
 
 frmMDI::frmMDI(QWidget *parent) : QMainWindow(parent)
 {
@@ -49,6 +54,10 @@ frmMDI::frmMDI(QWidget *parent) : QMainWindow(parent)
 
     JobWindowHost::install(this);
     RunHost::install(this);
+    EditButtons::install(Picture1);
+    // The start-up benchmark measures the time until the frame is first painted.
+    if (qEnvironmentVariableIsSet("QORV_EXIT_AFTER_FIRST_PAINT"))
+        installEventFilter(this);
 }
 
 frmMDI::~frmMDI()
@@ -60,6 +69,8 @@ frmMDI::~frmMDI()
         JobWindowHost::install(nullptr);
     if (RunHost::current() == this)
         RunHost::install(nullptr);
+    if (EditButtons::current() == Picture1)
+        EditButtons::install(nullptr);
     qApp->removeEventFilter(this);
 }
 
@@ -83,12 +94,13 @@ void frmMDI::buildMenus()
     QAction *MnuHlpCont =
         FormSetup::AddMenuItem(MnuHelp, "MnuHlpCont", 61, QKeySequence(Qt::Key_F1));
     MnuHelp->addSeparator()->setObjectName(QStringLiteral("mnuFileSep2"));
-    FormSetup::AddMenuItem(MnuHelp, "MnuHlpAbout", 62);
+    QAction *MnuHlpAbout = FormSetup::AddMenuItem(MnuHelp, "MnuHlpAbout", 62);
 
     connect(MnuFileNew, &QAction::triggered, this, [] { DocumentFlows::fileNew(); });
     connect(MnuFileOpen, &QAction::triggered, this, [] { DocumentFlows::fileOpen(); });
     connect(MnuFileExit, &QAction::triggered, this, &QWidget::close);
     connect(MnuHlpCont, &QAction::triggered, this, [] { FormSetup::ShowHelpTopic(3580); });
+    connect(MnuHlpAbout, &QAction::triggered, this, &frmMDI::showAbout);
 
     showMenusOf(nullptr);
 }
@@ -112,6 +124,13 @@ void frmMDI::onSubWindowActivated(QMdiSubWindow *)
     // keeps its menus.
     QMdiSubWindow *current = m_area->currentSubWindow();
     showMenusOf(current ? qobject_cast<frmProject *>(current->widget()) : nullptr);
+}
+
+void frmMDI::showAbout()
+{
+    // A new box every time; it is gone when closed.
+    frmAbout about(this);
+    about.exec();
 }
 
 void frmMDI::applySavedPlacement()
@@ -196,14 +215,14 @@ void frmMDI::openWindow(int jobNumber, bool visible)
             HideJobToolbar();
         QTimer::singleShot(0, this, [this] { onSubWindowActivated(nullptr); });
     });
-    // A new job window starts with nothing to undo.
-    Picture1->setEditButtonEnabled(QStringLiteral("Undo"), false);
+    connect(window, &frmProject::aboutRequested, this, &frmMDI::showAbout);
     if (visible) {
         if (!isVisible())
             show();
         sub->show();
         m_area->setActiveSubWindow(sub);
         showMenusOf(window);
+        window->UpdateEditCommands();
     } else {
         sub->hide();
     }
@@ -275,6 +294,15 @@ void frmMDI::setRunning(bool running)
 
 bool frmMDI::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == this && event->type() == QEvent::Paint &&
+        qEnvironmentVariableIsSet("QORV_EXIT_AFTER_FIRST_PAINT")) {
+        // Ends at once: the time of the shutdown is not part of the start.
+        removeEventFilter(this);
+        QTimer::singleShot(0, qApp, [] {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        });
+    }
     // While a job runs the frame takes no input; whoever tries sees the busy notice.
     if (m_running && watched->isWidgetType()) {
         const QEvent::Type type = event->type();
@@ -316,17 +344,21 @@ void frmMDI::runToolbarCommand(const QString &tag)
     frmProject *window = activeJobWindow();
     if (!window)
         return;
+    const QHash<QString, frmProject::EditCommand> edits = {
+        {QStringLiteral("Undo"), frmProject::EditCommand::Undo},
+        {QStringLiteral("Cut"), frmProject::EditCommand::Cut},
+        {QStringLiteral("Copy"), frmProject::EditCommand::Copy},
+        {QStringLiteral("Paste"), frmProject::EditCommand::Paste},
+        {QStringLiteral("Delete"), frmProject::EditCommand::Delete}};
     if (tag == QLatin1String("Save")) {
         window->saveCommand();
     } else if (tag == QLatin1String("Run")) {
         window->runCommand();
     } else if (tag == QLatin1String("Print")) {
-        if (!DefaultPrinter::available()) {
-            MessageReporter::report(QString(), 132, 48);
-            window->focusPrintCheck();
-        } else {
+        if (DefaultPrinter::check(window))
             window->printCommand();
-        }
+    } else if (edits.contains(tag)) {
+        window->editCommand(edits.value(tag));
     }
 }
 

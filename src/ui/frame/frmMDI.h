@@ -58,6 +58,7 @@ protected:
 
 private:
     void buildMenus();
+    void showAbout();
     void showMenusOf(frmProject *window);
     void onSubWindowActivated(QMdiSubWindow *window);
     void runToolbarCommand(const QString &tag);

@@ -1,20 +1,29 @@
 #include "frmProject.h"
 
 #include "DocumentFlows.h"
+#include "EditButtons.h"
+#include "FileChecks.h"
 #include "FormSetup.h"
 #include "Interaction.h"
+#include "JobDialogs.h"
 #include "JobPrinter.h"
 #include "JobRecord.h"
 #include "MacroExchange.h"
 #include "MacroTable.h"
 #include "OpenJobTable.h"
 #include "PictureButton.h"
+#include "PublishDialogs.h"
 #include "RunDriver.h"
+#include "ProgramSettings.h"
 #include "StringTable.h"
+#include "SyntaxEditor.h"
+#include "TextBoxEditing.h"
 #include "Twips.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -24,17 +33,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QPainter>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace {
-frmProject::RunHandler g_runHandler;
 frmProject::PublisherUrlLookup g_publisherUrl;
-
-constexpr int ClientWidth = 7875;
-constexpr int ClientHeight = 5910;
 
 // The job record keeps comment lines separated by CR LF; the text box by LF.
 QString commentsForBox(const QString &comments)
@@ -51,37 +57,6 @@ QString commentsForRecord(const QString &text)
     return comments;
 }
 
-// A frame that draws its caption on its etched line, as the layout expects: the controls
-// placed inside it sit below the caption instead of under a title bar.
-class EtchedFrame : public QGroupBox
-{
-public:
-    using QGroupBox::QGroupBox;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const QFontMetrics metrics(font());
-        const QRect line = rect().adjusted(0, metrics.height() / 2, -2, -2);
-        painter.setPen(palette().color(QPalette::Mid));
-        painter.drawRect(line);
-        painter.setPen(palette().color(QPalette::Light));
-        painter.drawRect(line.translated(1, 1));
-        const QRect caption(6, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
-        painter.fillRect(caption, palette().window());
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(caption, Qt::AlignCenter, title());
-    }
-};
-
-template <typename T> T *place(T *control, const char *name, int l, int t, int w, int h)
-{
-    control->setObjectName(QLatin1String(name));
-    control->setGeometry(Twips::rect(l, t, w, h));
-    return control;
-}
-
 // Check and option buttons need room for their indicator, whatever the design height says.
 void fitIndicatorHeight(QAbstractButton *button)
 {
@@ -90,17 +65,29 @@ void fitIndicatorHeight(QAbstractButton *button)
         button->setGeometry(button->x(), button->y() - (needed - button->height()) / 2,
                             button->width(), needed);
 }
+
+bool clipboardHoldsText()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
+
+// A group of option buttons is one stop in the tab order, the selected option: the others
+// are reached with the arrow keys or the mouse.
+void makeOneTabStop(QRadioButton *const (&options)[2])
+{
+    for (QRadioButton *option : options)
+        option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+}
 } // namespace
 
 frmProject::frmProject(JobRecord *record, QWidget *parent)
-    : QWidget(parent), m_record(record), m_jobNumber(record ? record->jobNumber : 0)
+    : QWidget(parent), m_record(record), m_jobNumber(record ? record->jobNumber : 0), m_form(this),
+      m_menus(this)
 {
     Q_INIT_RESOURCE(jobwindow);
     setObjectName(QStringLiteral("frmProject"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-
-    buildControls();
-    buildMenus();
 
     // Load: fonts and captions, then the initial states of the buttons. The layout was made
     // for a narrow face; a semi-condensed one keeps the captions inside their controls.
@@ -109,21 +96,23 @@ frmProject::frmProject(JobRecord *record, QWidget *parent)
     narrow.setStretch(QFont::SemiCondensed);
     setFont(narrow);
     FormSetup::ApplyLocaleFonts(this);
-    loadCaptions();
+    m_form.loadCaptions();
+    m_menus.LoadMenuFromRes();
     for (QAbstractButton *button : findChildren<QAbstractButton *>()) {
         if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button))
             fitIndicatorHeight(button);
     }
-    cmdRemove->setEnabled(false);
-    cmdEdit->setEnabled(false);
-    cmdDown->showDisabled();
-    cmdUp->showDisabled();
+    showNothingSelected();
+    EditButtons::show(EditButtons::Undo, false);
     const QString publisherUrl = g_publisherUrl ? g_publisherUrl() : QString();
-    cmdPubToWeb->setVisible(!publisherUrl.isEmpty());
+    m_form.cmdPubToWeb->setVisible(!publisherUrl.isEmpty());
 
-    setMinimumSize(Twips::toPixels(ClientWidth), Twips::toPixels(ClientHeight));
+    setMinimumSize(Twips::toPixels(JobWindowForm::ClientWidth),
+                   Twips::toPixels(JobWindowForm::ClientHeight));
     resize(minimumSize());
 
+    bindControls();
+    bindMenus();
     if (m_record) {
         m_record->setView(this);
         connect(m_record, &JobRecord::titleChanged, this, &QWidget::setWindowTitle);
@@ -137,226 +126,124 @@ frmProject::~frmProject()
         m_record->setView(nullptr);
 }
 
-QGroupBox *frmProject::frameOf(const char *name, int left, int top, int width, int height)
+void frmProject::bindControls()
 {
-    return place(new EtchedFrame(this), name, left, top, width, height);
-}
-
-void frmProject::buildControls()
-{
-    // Created in tab order, so the default focus chain is the window's tab order.
-    lblCreateOwn = place(new QLabel(this), "lblCreateOwn", 120, 120, 1152, 252);
-    owner = place(new QLineEdit(this), "owner", 1260, 60, 6492, 312);
-    lblSyntaxFile = place(new QLabel(this), "lblSyntaxFile", 105, 540, 1140, 240);
-    syntaxfilenames = place(new QListWidget(this), "syntaxfilenames", 1260, 540, 6132, 645);
-    cmdAdd = place(new QPushButton(this), "cmdAdd", 2340, 1500, 1155, 315);
-    cmdRemove = place(new QPushButton(this), "cmdRemove", 3660, 1500, 1155, 315);
-    cmdEdit = place(new QPushButton(this), "cmdEdit", 4920, 1500, 1155, 315);
-    lblComments = place(new QLabel(this), "lblComments", 105, 1905, 1095, 240);
-    Comments = place(new QPlainTextEdit(this), "Comments", 1260, 1920, 6492, 672);
-    chkPrintoutput = place(new QCheckBox(this), "chkPrintoutput", 120, 3000, 3672, 192);
-
-    fraOutputType = frameOf("fraOutputType", 120, 3480, 2172, 912);
-    optOutputType[0] =
-        place(new QRadioButton(fraOutputType), "optOutputType0", 180, 180, 1272, 312);
-    optOutputType[1] =
-        place(new QRadioButton(fraOutputType), "optOutputType1", 180, 480, 1452, 312);
-
-    FraFolderOutput = frameOf("FraFolderOutput", 120, 4680, 7632, 672);
-    FolderforOutput = place(new QLineEdit(FraFolderOutput), "FolderforOutput", 96, 252, 6108, 288);
-    cmdBrowse = place(new QPushButton(FraFolderOutput), "cmdBrowse", 6336, 216, 1152, 348);
-
-    fraSyntaxInput = frameOf("fraSyntaxInput", 4020, 2700, 3732, 912);
-    optSyntaxInput[0] =
-        place(new QRadioButton(fraSyntaxInput), "optSyntaxInput0", 180, 240, 3372, 252);
-    optSyntaxInput[1] =
-        place(new QRadioButton(fraSyntaxInput), "optSyntaxInput1", 180, 540, 3372, 252);
-
-    fraSyntaxError = frameOf("fraSyntaxError", 4020, 3720, 3732, 912);
-    optSyntaxError[0] =
-        place(new QRadioButton(fraSyntaxError), "optSyntaxError0", 180, 180, 3372, 312);
-    optSyntaxError[1] =
-        place(new QRadioButton(fraSyntaxError), "optSyntaxError1", 180, 480, 3372, 312);
-
-    cmdPubToWeb = place(new QPushButton(this), "cmdPubToWeb", 3000, 5460, 1512, 372);
-    cmdExport = place(new QPushButton(this), "cmdExport", 4620, 5460, 1512, 372);
-    cmdSubstitute = place(new QPushButton(this), "cmdSubstitute", 6240, 5460, 1512, 372);
-
-    const auto picture = [](const char *name) {
-        return QPixmap(QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)));
-    };
-    cmdUp = new PictureButton(QStringLiteral("cmdUp"), picture("cmdUpUp"), picture("cmdUpDn"),
-                              picture("cmdUpDis"), this);
-    cmdUp->move(Twips::toPixels(7500), Twips::toPixels(600));
-    cmdDown = new PictureButton(QStringLiteral("cmdDown"), picture("cmdDownUp"),
-                                picture("cmdDownDn"), picture("cmdDownDis"), this);
-    cmdDown->move(Twips::toPixels(7500), Twips::toPixels(960));
-
-    for (int i = 0; i < 2; ++i) {
-        optOutputType[i]->setProperty("index", i);
-        optSyntaxInput[i]->setProperty("index", i);
-        optSyntaxError[i]->setProperty("index", i);
-    }
-    Comments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Comments->setTabChangesFocus(true);
-
-    FormSetup::SetWhatsThisTopic(lblCreateOwn, 100);
-    FormSetup::SetWhatsThisTopic(lblSyntaxFile, 102);
-    FormSetup::SetWhatsThisTopic(syntaxfilenames, 103);
-    FormSetup::SetWhatsThisTopic(cmdAdd, 104);
-    FormSetup::SetWhatsThisTopic(cmdRemove, 105);
-    FormSetup::SetWhatsThisTopic(cmdEdit, 128);
-    FormSetup::SetWhatsThisTopic(lblComments, 106);
-    FormSetup::SetWhatsThisTopic(chkPrintoutput, 108);
-    FormSetup::SetWhatsThisTopic(FraFolderOutput, 109);
-    FormSetup::SetWhatsThisTopic(cmdBrowse, 111);
-    FormSetup::SetWhatsThisTopic(cmdExport, 113);
-    FormSetup::SetWhatsThisTopic(cmdSubstitute, 114);
-    FormSetup::SetWhatsThisTopic(cmdUp, 126);
-    FormSetup::SetWhatsThisTopic(cmdDown, 127);
-
+    JobWindowForm &f = m_form;
     // Write-through: every value goes to the record at once. A key pressed in the owner or
     // folder box marks the job changed, even one that changes nothing; so does any edit by
     // the user (pasting with the mouse, too). Text set from the record marks nothing.
-    owner->installEventFilter(this);
-    FolderforOutput->installEventFilter(this);
-    connect(owner, &QLineEdit::textChanged, this, [this](const QString &text) {
+    for (QWidget *box : {static_cast<QWidget *>(f.owner), static_cast<QWidget *>(f.FolderforOutput),
+                         static_cast<QWidget *>(f.Comments), f.Comments->viewport()})
+        box->installEventFilter(this);
+    connect(f.owner, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (m_record && !m_refreshing)
             m_record->owner = text;
     });
-    connect(owner, &QLineEdit::textEdited, this, &frmProject::markChanged);
-    connect(FolderforOutput, &QLineEdit::textChanged, this, [this](const QString &text) {
+    connect(f.owner, &QLineEdit::textEdited, this, &frmProject::markChanged);
+    connect(f.FolderforOutput, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (m_record && !m_refreshing)
             m_record->outputFolder = text;
     });
-    connect(FolderforOutput, &QLineEdit::textEdited, this, &frmProject::markChanged);
-    connect(Comments, &QPlainTextEdit::textChanged, this, [this] {
+    connect(f.FolderforOutput, &QLineEdit::textEdited, this, &frmProject::markChanged);
+    connect(f.Comments, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_record || m_refreshing)
             return;
-        m_record->comments = commentsForRecord(Comments->toPlainText());
+        m_record->comments = commentsForRecord(m_form.Comments->toPlainText());
         markChanged();
     });
-    connect(chkPrintoutput, &QCheckBox::toggled, this, [this](bool checked) {
+    connect(f.chkPrintoutput, &QCheckBox::toggled, this, [this](bool checked) {
         if (m_record && !m_refreshing)
             m_record->printOutput = checked ? 1 : 0;
     });
-    connect(chkPrintoutput, &QCheckBox::clicked, this, &frmProject::markChanged);
+    connect(f.chkPrintoutput, &QCheckBox::clicked, this, &frmProject::markChanged);
     for (int i = 0; i < 2; ++i) {
-        connect(optOutputType[i], &QRadioButton::toggled, this, [this, i](bool on) {
+        connect(f.optOutputType[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            makeOneTabStop(m_form.optOutputType);
             if (on && !m_refreshing)
                 outputTypeSelected(i);
         });
-        connect(optSyntaxInput[i], &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on && !m_refreshing)
-                syntaxInputSelected(i);
+        connect(f.optSyntaxInput[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            makeOneTabStop(m_form.optSyntaxInput);
+            if (on && !m_refreshing && m_record && m_record->selectSyntaxInput(i))
+                markChanged();
         });
-        connect(optSyntaxError[i], &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on && !m_refreshing)
-                syntaxErrorSelected(i);
+        connect(f.optSyntaxError[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            makeOneTabStop(m_form.optSyntaxError);
+            if (on && !m_refreshing && m_record && m_record->selectSyntaxError(i))
+                markChanged();
         });
     }
+
+    connect(f.cmdAdd, &QPushButton::clicked, this, &frmProject::addSyntaxFile);
+    connect(f.cmdRemove, &QPushButton::clicked, this, &frmProject::removeSyntaxFile);
+    connect(f.cmdEdit, &QPushButton::clicked, this, &frmProject::editSyntaxFile);
+    connect(f.syntaxfilenames, &QListWidget::itemDoubleClicked, this, &frmProject::editSyntaxFile);
+    // Selecting an item, by the user or from code, runs the list's click refresh.
+    connect(f.syntaxfilenames, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            syntaxListClicked();
+    });
+    connect(f.syntaxfilenames, &QListWidget::itemClicked, this, &frmProject::syntaxListClicked);
+    connect(f.cmdUp, &PictureButton::mousePressed, this,
+            [this](QMouseEvent *e) { reorderMouse(m_form.cmdUp, e, -1); });
+    connect(f.cmdUp, &PictureButton::mouseMoved, this,
+            [this](QMouseEvent *e) { reorderMouse(m_form.cmdUp, e, -1); });
+    connect(f.cmdUp, &PictureButton::mouseReleased, this,
+            [this](QMouseEvent *e) { reorderMouse(m_form.cmdUp, e, -1); });
+    connect(f.cmdDown, &PictureButton::mousePressed, this,
+            [this](QMouseEvent *e) { reorderMouse(m_form.cmdDown, e, 1); });
+    connect(f.cmdDown, &PictureButton::mouseMoved, this,
+            [this](QMouseEvent *e) { reorderMouse(m_form.cmdDown, e, 1); });
+    connect(f.cmdDown, &PictureButton::mouseReleased, this,
+            [this](QMouseEvent *e) { reorderMouse(m_form.cmdDown, e, 1); });
+    connect(f.cmdBrowse, &QPushButton::clicked, this, &frmProject::browseOutputFolder);
+
+    connect(f.cmdSubstitute, &QPushButton::clicked, this, &frmProject::editUserPrompts);
+    connect(f.cmdExport, &QPushButton::clicked, this, &frmProject::editExportOptions);
+    connect(f.cmdPubToWeb, &QPushButton::clicked, this, &frmProject::editPublishSettings);
 }
 
-void frmProject::buildMenus()
+void frmProject::bindMenus()
 {
-    const auto menu = [this](const char *name, int id) {
-        QMenu *m = FormSetup::MakeMenu(this, name, id);
-        m_menus.append(m);
-        return m;
-    };
-    const auto separator = [](QMenu *m, const char *name) {
-        m->addSeparator()->setObjectName(QLatin1String(name));
-    };
-
-    QMenu *MnuFile = menu("MnuFile", 56);
-    QAction *MnuFileNew =
-        FormSetup::AddMenuItem(MnuFile, "MnuFileNew", 57, QKeySequence(Qt::CTRL | Qt::Key_N));
-    QAction *MnuFileOpen =
-        FormSetup::AddMenuItem(MnuFile, "MnuFileOpen", 58, QKeySequence(Qt::CTRL | Qt::Key_O));
-    QAction *MnuFileClose = FormSetup::AddMenuItem(MnuFile, "MnuFileClose", 114);
-    separator(MnuFile, "mnuFileSep1");
-    QAction *mnuFileSave =
-        FormSetup::AddMenuItem(MnuFile, "mnuFileSave", 68, QKeySequence(Qt::CTRL | Qt::Key_S));
-    QAction *mnuFileSaveAs = FormSetup::AddMenuItem(MnuFile, "mnuFileSaveAs", 69);
-    separator(MnuFile, "MnuFileSep2");
-    QAction *MnuFilePrint =
-        FormSetup::AddMenuItem(MnuFile, "MnuFilePrint", 71, QKeySequence(Qt::CTRL | Qt::Key_P));
-    separator(MnuFile, "MnuFileSep3");
-    QAction *MnuFileExit = FormSetup::AddMenuItem(MnuFile, "MnuFileExit", 59);
-
-    QMenu *MnuEdit = menu("MnuEdit", 72);
-    QAction *MnuEditUndo =
-        FormSetup::AddMenuItem(MnuEdit, "MnuEditUndo", 73, QKeySequence(Qt::CTRL | Qt::Key_Z));
-    separator(MnuEdit, "MnuEditSep1");
-    FormSetup::AddMenuItem(MnuEdit, "MnuEditCut", 74, QKeySequence(Qt::CTRL | Qt::Key_X));
-    FormSetup::AddMenuItem(MnuEdit, "MnuEditCopy", 75, QKeySequence(Qt::CTRL | Qt::Key_C));
-    FormSetup::AddMenuItem(MnuEdit, "MnuEditPaste", 76, QKeySequence(Qt::CTRL | Qt::Key_V));
-    FormSetup::AddMenuItem(MnuEdit, "MnuEditDel", 77, QKeySequence(Qt::Key_Delete));
-    separator(MnuEdit, "mnuEditSep2");
-    FormSetup::AddMenuItem(MnuEdit, "MnuEditSelAll", 78, QKeySequence(Qt::CTRL | Qt::Key_A));
-    separator(MnuEdit, "mnuEditSep3");
-    FormSetup::AddMenuItem(MnuEdit, "mnuEditOptions", 79);
-    MnuEditUndo->setEnabled(false);
-
-    QMenu *MnuRun = menu("MnuRun", 80);
-    QAction *MnuRunProdJob = FormSetup::AddMenuItem(MnuRun, "MnuRunProdJob", 81);
-
-    MnuWindows = menu("MnuWindows", 82);
-    MnuWinCascade = FormSetup::AddMenuItem(MnuWindows, "MnuWinCascade", 83);
-
-    QMenu *MnuHelp = menu("MnuHelp", 60);
-    QAction *MnuHlpCont =
-        FormSetup::AddMenuItem(MnuHelp, "MnuHlpCont", 61, QKeySequence(Qt::Key_F1));
-    separator(MnuHelp, "mnuHelpSep1");
-    FormSetup::AddMenuItem(MnuHelp, "MnuHlpAbout", 62);
-
-    connect(MnuFileNew, &QAction::triggered, this, [] { DocumentFlows::fileNew(); });
-    connect(MnuFileOpen, &QAction::triggered, this, [] { DocumentFlows::fileOpen(); });
-    connect(MnuFileClose, &QAction::triggered, this, [this] {
+    JobWindowMenus &m = m_menus;
+    connect(m.MnuFileNew, &QAction::triggered, this, [] { DocumentFlows::fileNew(); });
+    connect(m.MnuFileOpen, &QAction::triggered, this, [] { DocumentFlows::fileOpen(); });
+    connect(m.MnuFileClose, &QAction::triggered, this, [this] {
         if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
             sub->close();
         else
             close();
     });
-    connect(mnuFileSave, &QAction::triggered, this, &frmProject::saveCommand);
-    connect(mnuFileSaveAs, &QAction::triggered, this, &frmProject::saveAsCommand);
-    connect(MnuFilePrint, &QAction::triggered, this, &frmProject::printCommand);
-    connect(MnuFileExit, &QAction::triggered, this, [this] {
+    connect(m.mnuFileSave, &QAction::triggered, this, &frmProject::saveCommand);
+    connect(m.mnuFileSaveAs, &QAction::triggered, this, &frmProject::saveAsCommand);
+    connect(m.MnuFilePrint, &QAction::triggered, this, &frmProject::printCommand);
+    connect(m.MnuFileExit, &QAction::triggered, this, [this] {
         if (QWidget *top = window(); top && top != this)
             top->close();
     });
-    connect(MnuRunProdJob, &QAction::triggered, this, &frmProject::runCommand);
-    connect(MnuWinCascade, &QAction::triggered, this, [this] {
+
+    connect(m.MnuEdit, &QMenu::aboutToShow, this, &frmProject::UpdateEditCommands);
+    const struct
+    {
+        QAction *action;
+        EditCommand command;
+    } edits[] = {{m.MnuEditUndo, EditCommand::Undo},  {m.MnuEditCut, EditCommand::Cut},
+                 {m.MnuEditCopy, EditCommand::Copy},  {m.MnuEditPaste, EditCommand::Paste},
+                 {m.MnuEditDel, EditCommand::Delete}, {m.MnuEditSelAll, EditCommand::SelectAll}};
+    for (const auto &edit : edits) {
+        connect(edit.action, &QAction::triggered, this,
+                [this, command = edit.command] { editCommand(command); });
+    }
+    connect(m.mnuEditOptions, &QAction::triggered, this, [this] { JobDialogs::editOptions(this); });
+
+    connect(m.MnuRunProdJob, &QAction::triggered, this, &frmProject::runCommand);
+    connect(m.MnuWinCascade, &QAction::triggered, this, [this] {
         if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && sub->mdiArea())
             sub->mdiArea()->cascadeSubWindows();
     });
-    connect(MnuWindows, &QMenu::aboutToShow, this, &frmProject::updateWindowList);
-    connect(MnuHlpCont, &QAction::triggered, this, [] { FormSetup::ShowHelpTopic(3580); });
-}
-
-void frmProject::loadCaptions()
-{
-    FormSetup::LoadControlCaption(lblCreateOwn, 15);
-    FormSetup::LoadControlCaption(lblSyntaxFile, 16);
-    FormSetup::LoadControlCaption(lblComments, 17);
-    FormSetup::LoadControlCaption(cmdAdd, 19);
-    FormSetup::LoadControlCaption(cmdRemove, 20);
-    FormSetup::LoadControlCaption(chkPrintoutput, 21);
-    FormSetup::LoadControlCaption(FraFolderOutput, 22);
-    FormSetup::LoadControlCaption(cmdBrowse, 23);
-    FormSetup::LoadControlCaption(cmdSubstitute, 24);
-    FormSetup::LoadControlCaption(cmdEdit, 85);
-    FormSetup::LoadControlCaption(cmdPubToWeb, 170);
-    FormSetup::LoadControlCaption(cmdExport, 133);
-    FormSetup::LoadControlCaption(fraOutputType, 159);
-    FormSetup::LoadControlCaption(optOutputType[0], 160);
-    FormSetup::LoadControlCaption(optOutputType[1], 161);
-    FormSetup::LoadControlCaption(fraSyntaxInput, 199);
-    FormSetup::LoadControlCaption(optSyntaxInput[0], 200);
-    FormSetup::LoadControlCaption(optSyntaxInput[1], 201);
-    FormSetup::LoadControlCaption(fraSyntaxError, 209);
-    FormSetup::LoadControlCaption(optSyntaxError[0], 210);
-    FormSetup::LoadControlCaption(optSyntaxError[1], 211);
+    connect(m.MnuWindows, &QMenu::aboutToShow, this, &frmProject::updateWindowList);
+    connect(m.MnuHlpCont, &QAction::triggered, this, [] { FormSetup::ShowHelpTopic(3580); });
+    connect(m.MnuHlpAbout, &QAction::triggered, this, &frmProject::aboutRequested);
 }
 
 void frmProject::updateWindowList()
@@ -370,11 +257,11 @@ void frmProject::updateWindowList()
     QMdiSubWindow *current = area->currentSubWindow();
     const QList<QMdiSubWindow *> windows = area->subWindowList();
     if (!windows.isEmpty())
-        m_windowListActions.append(MnuWindows->addSeparator());
+        m_windowListActions.append(m_menus.MnuWindows->addSeparator());
     for (QMdiSubWindow *window : windows) {
         QString title = window->windowTitle();
         QAction *action =
-            MnuWindows->addAction(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
+            m_menus.MnuWindows->addAction(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
         action->setCheckable(true);
         action->setChecked(window == current);
         connect(action, &QAction::triggered, area,
@@ -398,33 +285,54 @@ void frmProject::outputTypeSelected(int index)
         return;
     if (m_record->selectOutputType(index))
         markChanged();
-    cmdPubToWeb->setEnabled(index == 0);
+    // Only Viewer output can be published.
+    m_form.cmdPubToWeb->setEnabled(index == 0);
 }
 
-void frmProject::syntaxInputSelected(int index)
+bool frmProject::routesToEditMenu(QWidget *box, const QKeySequence &keys) const
 {
-    if (!m_record)
-        return;
-    const int stored = m_record->strSyntaxInput == QLatin1String("INTERACTIVE") ? 0 : 1;
-    if (index != stored)
-        markChanged();
-    m_record->strSyntaxInput = index == 1 ? QStringLiteral("BATCH") : QStringLiteral("INTERACTIVE");
-}
-
-void frmProject::syntaxErrorSelected(int index)
-{
-    if (!m_record)
-        return;
-    const int stored = m_record->strSyntaxError == QLatin1String("CONTINUE") ? 0 : 1;
-    if (index != stored)
-        markChanged();
-    m_record->strSyntaxError = index == 1 ? QStringLiteral("STOP") : QStringLiteral("CONTINUE");
+    // The Edit menu's shortcuts run its commands on the box (with their Undo and changed
+    // bookkeeping); Cut, Copy and Delete only on a selection, so that Del without one
+    // still deletes the next character.
+    const JobWindowMenus &m = m_menus;
+    for (QAction *action : {m.MnuEditUndo, m.MnuEditPaste, m.MnuEditSelAll}) {
+        if (action->isEnabled() && action->shortcut() == keys)
+            return true;
+    }
+    if (!TextBoxEditing::hasSelection(box))
+        return false;
+    for (QAction *action : {m.MnuEditCut, m.MnuEditCopy, m.MnuEditDel}) {
+        if (action->isEnabled() && action->shortcut() == keys)
+            return true;
+    }
+    return false;
 }
 
 bool frmProject::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == owner || watched == FolderforOutput))
-        markChanged();
+    JobWindowForm &f = m_form;
+    QWidget *box =
+        watched == f.Comments->viewport() ? f.Comments : qobject_cast<QWidget *>(watched);
+    const QEvent::Type type = event->type();
+    // Refreshed once the box has handled the event, so that its new selection counts.
+    const auto refreshLater = [this] {
+        QTimer::singleShot(0, this, [this] { UpdateEditCommands(); });
+    };
+    if (type == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == f.owner || watched == f.FolderforOutput)
+            markChanged();
+        if (key->modifiers() & Qt::ShiftModifier)
+            refreshLater();
+    } else if (type == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (routesToEditMenu(box, QKeySequence(key->keyCombination()))) {
+            event->ignore();
+            return true;
+        }
+    } else if (type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) {
+        refreshLater();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -432,47 +340,66 @@ void frmProject::refreshFromRecord()
 {
     if (!m_record)
         return;
+    JobWindowForm &f = m_form;
     m_refreshing = true;
     setWindowTitle(m_record->title());
-    if (owner->text() != m_record->owner)
-        owner->setText(m_record->owner);
-    syntaxfilenames->clear();
-    syntaxfilenames->addItems(m_record->syntaxFiles);
+    if (f.owner->text() != m_record->owner)
+        f.owner->setText(m_record->owner);
+    const int selected = f.syntaxfilenames->currentRow();
+    QStringList shown;
+    for (int i = 0; i < f.syntaxfilenames->count(); ++i)
+        shown << f.syntaxfilenames->item(i)->text();
+    if (shown != m_record->syntaxFiles) {
+        f.syntaxfilenames->clear();
+        f.syntaxfilenames->addItems(m_record->syntaxFiles);
+        if (selected >= 0 && selected < f.syntaxfilenames->count())
+            f.syntaxfilenames->setCurrentRow(selected);
+        else
+            showNothingSelected();
+    }
     const QString comments = commentsForBox(m_record->comments);
-    if (Comments->toPlainText() != comments)
-        Comments->setPlainText(comments);
-    if (FolderforOutput->text() != m_record->outputFolder)
-        FolderforOutput->setText(m_record->outputFolder);
-    chkPrintoutput->setChecked(m_record->printOutput == 1);
+    if (f.Comments->toPlainText() != comments)
+        f.Comments->setPlainText(comments);
+    if (f.FolderforOutput->text() != m_record->outputFolder)
+        f.FolderforOutput->setText(m_record->outputFolder);
+    f.chkPrintoutput->setChecked(m_record->printOutput == 1);
     if (m_record->intOutputType == 0 || m_record->intOutputType == 1)
-        optOutputType[m_record->intOutputType]->setChecked(true);
-    optSyntaxInput[m_record->strSyntaxInput == QLatin1String("INTERACTIVE") ? 0 : 1]->setChecked(
-        true);
-    optSyntaxError[m_record->strSyntaxError == QLatin1String("CONTINUE") ? 0 : 1]->setChecked(true);
-    cmdPubToWeb->setEnabled(m_record->intOutputType != 1);
+        f.optOutputType[m_record->intOutputType]->setChecked(true);
+    f.optSyntaxInput[m_record->syntaxInputIndex()]->setChecked(true);
+    f.optSyntaxError[m_record->syntaxErrorIndex()]->setChecked(true);
+    f.cmdPubToWeb->setEnabled(m_record->intOutputType != 1);
     m_refreshing = false;
 }
 
 void frmProject::focusSyntaxFile(int index)
 {
-    syntaxfilenames->setFocus();
-    if (index >= 0 && index < syntaxfilenames->count())
-        syntaxfilenames->setCurrentRow(index);
+    m_form.syntaxfilenames->setFocus();
+    if (index >= 0 && index < m_form.syntaxfilenames->count())
+        m_form.syntaxfilenames->setCurrentRow(index);
 }
 
 void frmProject::selectOutputFolder()
 {
     // The trimmed text itself is selected, wherever leading blanks put it.
-    const QString text = FolderforOutput->text();
+    QLineEdit *folder = m_form.FolderforOutput;
+    const QString text = folder->text();
     const QString trimmed = text.trimmed();
-    FolderforOutput->setSelection(trimmed.isEmpty() ? 0 : int(text.indexOf(trimmed)),
-                                  int(trimmed.size()));
-    FolderforOutput->setFocus();
+    folder->setSelection(trimmed.isEmpty() ? 0 : int(text.indexOf(trimmed)), int(trimmed.size()));
+    folder->setFocus();
 }
 
 void frmProject::focusPrintCheck()
 {
-    chkPrintoutput->setFocus();
+    m_form.chkPrintoutput->setFocus();
+}
+
+void frmProject::bringToFront()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        if (sub->mdiArea())
+            sub->mdiArea()->setActiveSubWindow(sub);
+    }
+    raise();
 }
 
 int frmProject::ShowFrmMsgBox(const QString &MsgStr, int IconInfo)
@@ -482,11 +409,6 @@ int frmProject::ShowFrmMsgBox(const QString &MsgStr, int IconInfo)
     return Interaction::current().messageBox(MsgStr, StringTable::title(), IconInfo);
 }
 
-void frmProject::setRunHandler(RunHandler handler)
-{
-    g_runHandler = std::move(handler);
-}
-
 void frmProject::setPublisherUrlLookup(PublisherUrlLookup lookup)
 {
     g_publisherUrl = std::move(lookup);
@@ -494,22 +416,13 @@ void frmProject::setPublisherUrlLookup(PublisherUrlLookup lookup)
 
 void frmProject::runCommand()
 {
-    if (!m_record)
-        return;
-    if (g_runHandler) {
-        MacroExchange::copyTo(m_record->macros);
-        g_runHandler(m_record);
-    } else {
+    if (m_record)
         RunDriver::runJob(m_record);
-    }
 }
 
 bool frmProject::saveCommand()
 {
-    if (!m_record)
-        return false;
-    MacroExchange::copyTo(m_record->macros);
-    return DocumentFlows::save(m_jobNumber);
+    return m_record && DocumentFlows::save(m_jobNumber);
 }
 
 void frmProject::saveAsCommand()
@@ -520,10 +433,252 @@ void frmProject::saveAsCommand()
 
 void frmProject::printCommand()
 {
+    if (m_record)
+        JobPrinter::print(m_record);
+}
+
+void frmProject::editCommand(EditCommand command)
+{
+    QWidget *box = focusWidget();
+    if (!TextBoxEditing::isTextBox(box))
+        box = nullptr;
+    const auto focusBack = [box] {
+        if (box)
+            box->setFocus();
+    };
+    const auto edited = [this] {
+        m_menus.MnuEditUndo->setEnabled(true);
+        EditButtons::show(EditButtons::Undo, true);
+        markChanged();
+    };
+    switch (command) {
+    case EditCommand::Copy:
+        TextBoxEditing::copy(box);
+        focusBack();
+        break;
+    case EditCommand::Cut:
+        TextBoxEditing::cut(box);
+        focusBack();
+        edited();
+        break;
+    case EditCommand::Paste:
+        TextBoxEditing::paste(box);
+        focusBack();
+        edited();
+        break;
+    case EditCommand::Delete:
+        TextBoxEditing::deleteSelection(box);
+        focusBack();
+        edited();
+        break;
+    case EditCommand::SelectAll:
+        TextBoxEditing::selectAll(box);
+        focusBack();
+        break;
+    case EditCommand::Undo:
+        if (TextBoxEditing::undo(box))
+            focusBack();
+        markChanged();
+        break;
+    }
+    UpdateEditCommands();
+}
+
+void frmProject::UpdateEditCommands()
+{
+    JobWindowMenus &m = m_menus;
+    if (window()->isMinimized()) {
+        for (QAction *action : m.editItems())
+            action->setEnabled(false);
+        for (EditButtons::Button button : {EditButtons::Delete, EditButtons::Cut, EditButtons::Copy,
+                                           EditButtons::Paste, EditButtons::Undo})
+            EditButtons::show(button, false);
+        return;
+    }
+    QWidget *box = focusWidget();
+    if (!TextBoxEditing::isTextBox(box))
+        return;
+    m.MnuEditSelAll->setEnabled(true);
+    const bool selection = TextBoxEditing::hasSelection(box);
+    for (QAction *action : {m.MnuEditDel, m.MnuEditCut, m.MnuEditCopy})
+        action->setEnabled(selection);
+    for (EditButtons::Button button : {EditButtons::Delete, EditButtons::Cut, EditButtons::Copy})
+        EditButtons::show(button, selection);
+    const bool text = clipboardHoldsText();
+    m.MnuEditPaste->setEnabled(text);
+    EditButtons::show(EditButtons::Paste, text);
+}
+
+void frmProject::addSyntaxFile()
+{
+    if (!m_record)
+        return;
+    UpdateEditCommands();
+    Interaction::FileDialog request;
+    request.filter = StringTable::text(113);
+    request.title = StringTable::text(103);
+    request.mustExist = true;
+    // The dialog starts without a name every time.
+    const QString chosen = Interaction::current().openFileName(request);
+    if (chosen.isEmpty() || !FileChecks::fileExists(chosen))
+        return;
+    m_record->syntaxFiles.append(chosen);
+    QListWidget *list = m_form.syntaxfilenames;
+    list->addItem(chosen);
+    list->setCurrentRow(list->count() - 1);
+    markChanged();
+}
+
+void frmProject::removeSyntaxFile()
+{
+    QListWidget *list = m_form.syntaxfilenames;
+    const int row = list->currentRow();
+    if (!m_record || row < 0)
+        return;
+    UpdateEditCommands();
+    delete list->takeItem(row);
+    if (row < m_record->syntaxFiles.size())
+        m_record->syntaxFiles.removeAt(row);
+    markChanged();
+    showNothingSelected();
+    list->setFocus();
+    // The last item is selected, not the neighbour of the removed one.
+    if (list->count() > 0)
+        list->setCurrentRow(list->count() - 1);
+    else
+        list->setCurrentRow(-1);
+}
+
+void frmProject::editSyntaxFile()
+{
+    QListWidget *list = m_form.syntaxfilenames;
+    const int row = list->currentRow();
+    if (row < 0)
+        return;
+    const QString file = list->item(row)->text();
+    if (SyntaxEditor::open(ProgramSettings::textEditor(), file) ==
+        SyntaxEditor::Outcome::FileMissing) {
+        list->setFocus();
+        list->setCurrentRow(row);
+    }
+}
+
+void frmProject::syntaxListClicked()
+{
+    QListWidget *list = m_form.syntaxfilenames;
+    const int row = list->currentRow();
+    if (row < 0)
+        return;
+    UpdateEditCommands();
+    m_form.cmdRemove->setEnabled(true);
+    m_form.cmdEdit->setEnabled(true);
+    if (list->count() == row + 1)
+        m_form.cmdDown->showDisabled();
+    else
+        m_form.cmdDown->showUp();
+    if (row == 0)
+        m_form.cmdUp->showDisabled();
+    else
+        m_form.cmdUp->showUp();
+}
+
+void frmProject::showNothingSelected()
+{
+    m_form.cmdRemove->setEnabled(false);
+    m_form.cmdEdit->setEnabled(false);
+    m_form.cmdDown->showDisabled();
+    m_form.cmdUp->showDisabled();
+}
+
+void frmProject::reorderMouse(PictureButton *button, QMouseEvent *event, int direction)
+{
+    if (button->showsDisabled())
+        return;
+    const QPointF at = event->position();
+    const bool inside =
+        at.x() > 0 && at.x() <= button->width() && at.y() >= 0 && at.y() <= button->height();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (event->button() == Qt::LeftButton)
+            button->showDown();
+        return;
+    case QEvent::MouseMove:
+        if (event->buttons() != Qt::NoButton && event->buttons() != Qt::RightButton) {
+            if (inside)
+                button->showDown();
+            else
+                button->showUp();
+        }
+        return;
+    case QEvent::MouseButtonRelease:
+        break;
+    default:
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    button->showUp();
+    QListWidget *list = m_form.syntaxfilenames;
+    const int row = list->currentRow();
+    const int target = row + direction;
+    // A release off the picture cancels the move.
+    if (!inside || !m_record || row < 0 || target < 0 || target >= list->count())
+        return;
+    QListWidgetItem *item = list->takeItem(row);
+    list->insertItem(target, item);
+    if (row < m_record->syntaxFiles.size() && target < m_record->syntaxFiles.size())
+        m_record->syntaxFiles.move(row, target);
+    list->setCurrentRow(target);
+    syntaxListClicked();
+    markChanged();
+}
+
+void frmProject::browseOutputFolder()
+{
+    if (!m_record)
+        return;
+    const QString folder = m_form.FolderforOutput->text();
+    if (!folder.isEmpty()) {
+        UpdateEditCommands();
+        // The check may report the folder and put the current folder in its place; the
+        // chooser then starts at the root folder.
+        FileChecks::folderExists(folder.trimmed(), m_record);
+        refreshFromRecord();
+    }
+    const QString before = m_record->outputFolder;
+    JobDialogs::chooseOutputFolder(*m_record, this);
+    if (m_record && m_record->outputFolder != before)
+        markChanged();
+    refreshFromRecord();
+}
+
+void frmProject::editUserPrompts()
+{
     if (!m_record)
         return;
     MacroExchange::copyTo(m_record->macros);
-    JobPrinter::print(m_record);
+    UpdateEditCommands();
+    if (JobDialogs::editUserPrompts(*m_record, this))
+        markChanged();
+    refreshFromRecord();
+}
+
+void frmProject::editExportOptions()
+{
+    if (!m_record)
+        return;
+    if (JobDialogs::editExportOptions(*m_record, this))
+        markChanged();
+    refreshFromRecord();
+}
+
+void frmProject::editPublishSettings()
+{
+    if (!m_record)
+        return;
+    if (PublishDialogs::editPublishSettings(*m_record, this))
+        markChanged();
+    refreshFromRecord();
 }
 
 void frmProject::closeEvent(QCloseEvent *event)
@@ -532,23 +687,9 @@ void frmProject::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (m_askOnClose && m_record && OpenJobTable::instance().state(m_jobNumber).changed) {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
-            if (sub->mdiArea())
-                sub->mdiArea()->setActiveSubWindow(sub);
-        }
-        raise();
-        const QString question =
-            StringTable::text(47) + QLatin1Char(' ') + windowTitle() + QLatin1Char('?');
-        const int answer = ShowFrmMsgBox(question, Interaction::YesNoCancel);
-        if (answer == Interaction::Cancel) {
-            event->ignore();
-            return;
-        }
-        if (answer == Interaction::Yes && !saveCommand()) {
-            event->ignore();
-            return;
-        }
+    if (m_askOnClose && m_record && !DocumentFlows::queryClose(m_jobNumber)) {
+        event->ignore();
+        return;
     }
     unload();
     event->accept();

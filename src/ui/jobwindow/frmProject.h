@@ -2,48 +2,57 @@
 
 #include "JobRecord.h"
 #include "JobView.h"
+#include "JobWindowForm.h"
+#include "JobWindowMenus.h"
 
 #include <functional>
-#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
 class PictureButton;
-class QAction;
-class QCheckBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
+class QMouseEvent;
 
-// The window of one job: a view of its record. The controls show the record; every edit
-// writes through to it at once and marks the job changed where the user changed it.
-// Refreshing from the record never marks the job changed.
+// The window of one job: a view of its record. The controls (JobWindowForm) show the record;
+// every edit writes through to it at once and marks the job changed where the user changed
+// it. Refreshing from the record never marks the job changed. The document commands, the
+// run and the closing question belong to the flows; the window binds its controls and menus
+// (JobWindowMenus) to them.
 //
-// Option buttons are named with their index appended ("optOutputType0", "optOutputType1",
-// "optSyntaxInput0", ...) and carry the dynamic property "index".
 // The window's menus are not shown inside it: the main frame puts them in its menu bar
 // while the window is active (menus()).
 class frmProject : public QWidget, public JobView
 {
     Q_OBJECT
 public:
+    enum class EditCommand
+    {
+        Undo,
+        Cut,
+        Copy,
+        Paste,
+        Delete,
+        SelectAll
+    };
+
     explicit frmProject(JobRecord *record, QWidget *parent = nullptr);
     ~frmProject() override;
 
     JobRecord *record() const { return m_record; }
     int jobNumber() const { return m_jobNumber; }
-    QList<QMenu *> menus() const { return m_menus; }
+    QList<QMenu *> menus() const { return m_menus.menus(); }
 
     // Command entry points used by the menus and the main frame's toolbar.
     void runCommand();
     bool saveCommand();
     void saveAsCommand();
     void printCommand();
+    // An edit command on the focused text box, as the Edit menu and the toolbar run it:
+    // Cut, Delete and Paste enable Undo and mark the job changed (also when nothing was
+    // edited), Undo marks it changed; every command refreshes the edit commands.
+    void editCommand(EditCommand command);
+    // Sets the Edit items and the toolbar's edit buttons from the focused text box and the
+    // clipboard. While the main frame is minimised every edit command is disabled.
+    void UpdateEditCommands();
 
     // Unloads the window without the save question (the document flows' closeWindow).
     void unloadWithoutAsking();
@@ -54,13 +63,10 @@ public:
     void selectOutputFolder() override;
     void focusPrintCheck() override;
     void refreshFromRecord() override;
+    void bringToFront() override;
 
     // A box with the program's title as caption; nothing shown and 0 for an empty text.
     static int ShowFrmMsgBox(const QString &MsgStr, int IconInfo);
-
-    // What Run does with the job instead of the run driver (tests); empty restores it.
-    using RunHandler = std::function<void(JobRecord *)>;
-    static void setRunHandler(RunHandler handler);
 
     // The publishing server address decides whether "Publish to Web" shows; the publishing
     // part installs its lookup. Without one the button is hidden.
@@ -70,22 +76,35 @@ public:
 Q_SIGNALS:
     // The window was unloaded (its entry is no longer in use).
     void unloaded(int jobNumber);
+    // Help > About was chosen; the main frame shows the about box.
+    void aboutRequested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildControls();
-    void buildMenus();
-    void loadCaptions();
+    void bindControls();
+    void bindMenus();
     void unload();
     void markChanged();
     void outputTypeSelected(int index);
-    void syntaxInputSelected(int index);
-    void syntaxErrorSelected(int index);
     void updateWindowList();
-    QGroupBox *frameOf(const char *name, int left, int top, int width, int height);
+    bool routesToEditMenu(QWidget *box, const QKeySequence &keys) const;
+
+    // The syntax file list.
+    void addSyntaxFile();
+    void removeSyntaxFile();
+    void editSyntaxFile();
+    void syntaxListClicked();
+    void showNothingSelected();
+    void reorderMouse(PictureButton *button, QMouseEvent *event, int direction);
+    void browseOutputFolder();
+
+    // The dialogs; each refreshes the window from the record afterwards.
+    void editUserPrompts();
+    void editExportOptions();
+    void editPublishSettings();
 
     QPointer<JobRecord> m_record;
     int m_jobNumber = 0;
@@ -93,33 +112,7 @@ private:
     bool m_unloaded = false;
     bool m_askOnClose = true;
 
-    QLabel *lblCreateOwn = nullptr;
-    QLineEdit *owner = nullptr;
-    QLabel *lblSyntaxFile = nullptr;
-    QListWidget *syntaxfilenames = nullptr;
-    QPushButton *cmdAdd = nullptr;
-    QPushButton *cmdRemove = nullptr;
-    QPushButton *cmdEdit = nullptr;
-    QLabel *lblComments = nullptr;
-    QPlainTextEdit *Comments = nullptr;
-    QCheckBox *chkPrintoutput = nullptr;
-    QGroupBox *fraOutputType = nullptr;
-    QRadioButton *optOutputType[2] = {};
-    QGroupBox *FraFolderOutput = nullptr;
-    QLineEdit *FolderforOutput = nullptr;
-    QPushButton *cmdBrowse = nullptr;
-    QGroupBox *fraSyntaxInput = nullptr;
-    QRadioButton *optSyntaxInput[2] = {};
-    QGroupBox *fraSyntaxError = nullptr;
-    QRadioButton *optSyntaxError[2] = {};
-    QPushButton *cmdPubToWeb = nullptr;
-    QPushButton *cmdExport = nullptr;
-    QPushButton *cmdSubstitute = nullptr;
-    PictureButton *cmdUp = nullptr;
-    PictureButton *cmdDown = nullptr;
-
-    QList<QMenu *> m_menus;
-    QMenu *MnuWindows = nullptr;
-    QAction *MnuWinCascade = nullptr;
+    JobWindowForm m_form;
+    JobWindowMenus m_menus;
     QList<QAction *> m_windowListActions;
 };
