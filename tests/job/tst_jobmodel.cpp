@@ -2,6 +2,7 @@
 #include "FileChecks.h"
 #include "JobTestSupport.h"
 #include "LineReader.h"
+#include "MacroExchange.h"
 #include "MacroRowParser.h"
 #include "OpenJobTable.h"
 #include "PublishRecord.h"

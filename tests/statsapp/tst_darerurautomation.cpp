@@ -1,4 +1,5 @@
 #include "AutomationClient.h"
+#include "ClassRegistry.h"
 #include "OutputDocument.h"
 #include "Registration.h"
 #include "ScriptedHttpServer.h"
@@ -28,7 +29,7 @@ struct Session
             qWarning() << error;
             return false;
         }
-        if (!AutoApplication::create(QLatin1String(Registration::ProgId), &app).ok)
+        if (!AutoApplication::create(QLatin1String(ClassRegistry::ProgId), &app).ok)
             return false;
         app->connection()->setForwardDiagnostics(false);
         bool loggedOn = false;
