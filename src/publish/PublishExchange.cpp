@@ -19,41 +19,46 @@ bool beginsWithAddress(const QString &answer)
            answer.startsWith(QLatin1String("https://"));
 }
 
-struct Exchange
+enum class Outcome
 {
-    bool handleFailed = false; // no request could be made (message 308 reported)
-    bool failed = false;       // the request failed (message 309 reported)
-    QString answer;
+    NoCredentials, // the credential texts could not be made (message 312 reported)
+    NoHandle,      // no request could be made (message 308 reported)
+    Failed,        // the request failed (message 309 reported)
+    Answered
 };
 
-// Opens the address and reads the answer, reporting 308 or 309 with the display address.
-Exchange exchange(const QByteArray &address, const QString &displayAddress)
+// Encodes the credentials with the statistics application, sends the request and reads the
+// answer. Messages carry the display address, which leaves out the password.
+Outcome sendRequest(const QString &server, const QString &name, const PublishRecord &record,
+                    QString *answerText)
 {
-    Exchange result;
+    QString user;
+    QString password;
+    if (!ViewerSession::encodeCredentials(record.userId, record.password, &user, &password)) {
+        MessageReporter::report(QString(), 312);
+        return Outcome::NoCredentials;
+    }
+    const QByteArray address =
+        PublishExchange::requestAddress(server, name, record.configGuid, user, password, true);
+    const QString display = QString::fromUtf8(
+        PublishExchange::requestAddress(server, name, record.configGuid, user, QString(), false));
+
     const HttpClient::Answer answer = HttpClient::get(address);
     if (!answer.handleOpened) {
         MessageReporter::report(QString(), 308);
-        result.handleFailed = true;
-        return result;
+        return Outcome::NoHandle;
     }
-    const QString lead = displayAddress + QStringLiteral(": ");
+    const QString lead = display + QStringLiteral(": ");
     if (!answer.opened) {
         MessageReporter::report(lead, 309);
-        result.failed = true;
-        return result;
+        return Outcome::Failed;
     }
     if (!answer.readOk && answer.body.isEmpty()) {
         MessageReporter::report(lead, 309, 0);
-        result.failed = true;
-        return result;
+        return Outcome::Failed;
     }
-    result.answer = QString::fromUtf8(answer.body);
-    return result;
-}
-
-QString displayOf(const QByteArray &address)
-{
-    return QString::fromUtf8(address);
+    *answerText = QString::fromUtf8(answer.body);
+    return Outcome::Answered;
 }
 } // namespace
 
@@ -97,38 +102,27 @@ QByteArray PublishExchange::requestAddress(const QString &server, const QString 
 
 QString PublishExchange::AuthenticatePublisher(const PublishRecord &record)
 {
-    QString result = QStringLiteral("0");
     const QString server = GetPublisherURL(QStringLiteral("PtwSetup"));
     if (server.isEmpty())
-        return result;
-
-    QString user;
-    QString password;
-    if (!ViewerSession::encodeCredentials(record.userId, record.password, &user, &password)) {
-        MessageReporter::report(QString(), 312);
+        return QStringLiteral("0");
+    QString answer;
+    switch (sendRequest(server, QStringLiteral("authenticate"), record, &answer)) {
+    case Outcome::NoHandle:
+        return QStringLiteral("0");
+    case Outcome::NoCredentials:
+    case Outcome::Failed:
         return QStringLiteral("-1");
+    case Outcome::Answered:
+        break;
     }
-    const QString name = QStringLiteral("authenticate");
-    const QByteArray address =
-        requestAddress(server, name, record.configGuid, user, password, true);
-    const QString display =
-        displayOf(requestAddress(server, name, record.configGuid, user, QString(), false));
-    const Exchange reply = exchange(address, display);
-    if (reply.handleFailed)
-        return result;
-    if (reply.failed)
-        return QStringLiteral("-1");
-
-    const QString &answer = reply.answer;
     if (beginsWithAddress(answer))
         return answer;
-    if (answer.contains(QLatin1String("user ID")) || answer.contains(QLatin1String("401"))) {
+    if (answer.contains(QLatin1String("user ID")) || answer.contains(QLatin1String("401")))
         MessageReporter::report(QString(), 311);
-    } else if (answer.contains(QLatin1String("400"))) {
+    else if (answer.contains(QLatin1String("400")))
         MessageReporter::report(answer + LineBreaks, 312);
-    } else {
+    else
         MessageReporter::report(answer + LineBreaks, 313);
-    }
     return QStringLiteral("-1");
 }
 
@@ -137,25 +131,16 @@ bool PublishExchange::GetConfirmation(PublishRecord &record, const QString &cont
     const QString server = GetPublisherURL(context);
     if (server.isEmpty())
         return false;
-
-    QString user;
-    QString password;
-    if (!ViewerSession::encodeCredentials(record.userId, record.password, &user, &password)) {
-        MessageReporter::report(QString(), 312);
-        return true;
-    }
-    const QString name = QStringLiteral("confirm");
-    const QByteArray address =
-        requestAddress(server, name, record.configGuid, user, password, true);
-    const QString display =
-        displayOf(requestAddress(server, name, record.configGuid, user, QString(), false));
-    const Exchange reply = exchange(address, display);
-    if (reply.handleFailed)
+    QString answer;
+    switch (sendRequest(server, QStringLiteral("confirm"), record, &answer)) {
+    case Outcome::NoHandle:
         return false;
-    if (reply.failed)
+    case Outcome::NoCredentials:
+    case Outcome::Failed:
         return true;
-
-    const QString &answer = reply.answer;
+    case Outcome::Answered:
+        break;
+    }
     if (answer.contains(QLatin1String("exists")) || answer.contains(QLatin1String("200")))
         return GetAuthentication(record);
     if (answer.contains(QLatin1String("does not")) || answer.contains(QLatin1String("404")))

@@ -49,7 +49,7 @@ frmPubLogin::frmPubLogin(PublishRecord &record, QWidget *parent) : QDialog(paren
     cmdHelp = new QPushButton(this);
     cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
     cmdHelp->setGeometry(Twips::rect(4260, 990, 1215, 375));
-    setFixedSize(Twips::toPixels(5640), Twips::toPixels(1500));
+    setFixedSize(Twips::toPixels(5640), Twips::toPixels(1590));
 
     FormSetup::ApplyDesignFont(this);
     FormSetup::ApplyLocaleFonts(this);

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void confirm();
     void unreachable_data();
     void unreachable();
+    void redirectOnlyToHttp();
     void credentialsFail();
     void noServerMakesNoRequest();
 };
@@ -302,6 +303,20 @@ void TestPublishExchange::unreachable()
     QVERIFY(!reported.contains(QStringLiteral("p&ss")) &&
             !reported.contains(QStringLiteral("p%26ss")));
     QCOMPARE(w.boxes().isEmpty(), logged);
+}
+
+void TestPublishExchange::redirectOnlyToHttp()
+{
+    // A redirect to another scheme is not followed: the answer counts as not read (309
+    // without an icon), and the file is never opened.
+    World w;
+    w.http.redirect("file:///etc/passwd");
+    QCOMPARE(PublishExchange::AuthenticatePublisher(w.record), QStringLiteral("-1"));
+    const QList<ScriptedInteraction::Shown> shown = w.env.interaction().shown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().text.endsWith(QStringLiteral(":  ") + StringTable::text(309)),
+             qPrintable(shown.first().text));
+    QCOMPARE(shown.first().style, 0);
 }
 
 void TestPublishExchange::credentialsFail()
