@@ -11,8 +11,21 @@ class Interaction
 {
 public:
     // Message box styles and results of the original platform.
-    enum Style { OkExclamation = 48, YesNo = 4, YesNoCancel = 3, OkOnly = 0 };
-    enum Result { None = 0, Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+    enum Style
+    {
+        OkExclamation = 48,
+        YesNo = 4,
+        YesNoCancel = 3,
+        OkOnly = 0
+    };
+    enum Result
+    {
+        None = 0,
+        Ok = 1,
+        Cancel = 2,
+        Yes = 6,
+        No = 7
+    };
 
     struct FileDialog
     {
@@ -29,6 +42,10 @@ public:
     };
 
     virtual ~Interaction() = default;
+
+    // Whether someone can answer a window. Decided once, when the program installs its
+    // interaction: without a display the headless one stays installed.
+    virtual bool canAnswer() const { return true; }
 
     // Shows a box with the caption and text; returns the button pressed (Result).
     virtual int messageBox(const QString &text, const QString &caption, int style) = 0;
@@ -52,6 +69,7 @@ public:
 class HeadlessInteraction : public Interaction
 {
 public:
+    bool canAnswer() const override { return false; }
     int messageBox(const QString &text, const QString &caption, int style) override;
     QString openFileName(const FileDialog &request) override;
     QString saveFileName(const FileDialog &request) override;
