@@ -6,6 +6,7 @@
 #include "FileChecks.h"
 #include "FormSetup.h"
 #include "frmMDI.h"
+#include "frmProject.h"
 #include "Interaction.h"
 #include "JobFileReader.h"
 #include "JobWindowHost.h"
@@ -15,6 +16,7 @@
 #include "Platform.h"
 #include "ProductInfo.h"
 #include "ProgramSettings.h"
+#include "PublishExchange.h"
 #include "PublishJobOutput.h"
 #include "QtInteraction.h"
 #include "RunDriver.h"
@@ -74,6 +76,7 @@ bool Application::startUp()
     if (!acquireSingleInstance())
         return false;
     RunDriver::setPublishHook(&PublishJobOutput);
+    frmProject::setPublisherUrlLookup([] { return PublishExchange::GetPublisherURL(QString()); });
     if (windows)
         makeMainWindow();
     prepareSession();
