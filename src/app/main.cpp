@@ -1,9 +1,11 @@
 #include "Application.h"
 #include "Platform.h"
+#include "Usage.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +20,8 @@ void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &mes
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> status = Usage::answer(Usage::Program::Qorvprod, argc, argv))
+        return *status;
     Platform::prepareEnvironment();
     if (!Platform::hasDisplay())
         qInstallMessageHandler(quietHandler);

@@ -19,10 +19,9 @@ QString qorvprodHelp()
                "at the keyboard or unattended. Without switches it opens the named job files\n"
                "in the editor (an untitled job when none is named).\n"
                "\n"
-               "Switches may start with \"-\" or \"/\" and ignore case:\n"
+               "The one-letter switches may also start with \"/\" and ignore case:\n"
                "  -r                 run the job named on the command line, then exit\n"
-               "  -s                 as -r, silent: messages go to qorvprod.log, never to a "
-               "window\n"
+               "  -s                 as -r, silent: messages go to the log, never to a window\n"
                "  -i                 as -r, with the windows hidden\n"
                "  -o                 show the statistics application and leave it open after\n"
                "                     the run\n"
@@ -46,7 +45,7 @@ QString qorvprodHelp()
                "\n"
                "Files:\n"
                "  settings      %1\n"
-               "                ($QORV_REGISTRY when set)\n"
+               "                (the environment variable QORV_REGISTRY names another)\n"
                "  activity log  qorvprod.log in the output folder of the first job opened\n"
                "                (before that, the folder the program was started in)\n")
         .arg(SettingsStore::defaultFilePath());
