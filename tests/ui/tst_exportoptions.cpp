@@ -272,8 +272,8 @@ void TestExportOptions::okWritesTheChoices()
 
     // The choices survive saving and reading the job file.
     const QString saved = m_env->path(QStringLiteral("export.qpj"));
-    QVERIFY(
-        JobFileWriter::write(saved, job, OpenJobTable::instance().publish(m_number), false, false));
+    QVERIFY(JobFileWriter::write(saved, job, job.macros, OpenJobTable::instance().publish(m_number),
+                                 false, false));
     const QString copy = m_env->tempFolder() + QStringLiteral("/newfile9.qpj");
     QVERIFY(QFile::copy(saved, copy));
     const JobRecord *reread = OpenJobTable::instance().record(JobFileReader::read(copy, {}, saved));

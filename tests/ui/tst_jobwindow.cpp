@@ -3,6 +3,7 @@
 #include "JobRecord.h"
 #include "MacroExchange.h"
 #include "MacroTable.h"
+#include "ModalDriver.h"
 #include "OpenJobTable.h"
 #include "PictureButton.h"
 #include "SettingsStore.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -798,14 +800,28 @@ void TestJobWindow::mouseSelectionEnablesCut()
 
 void TestJobWindow::dialogButtonsLeaveTheJobAlone()
 {
-    // Until the dialogs answer, the buttons open nothing and change nothing.
+    // Each button opens its dialog; cancelled, it leaves the job's values as they were.
     const QString folder = m_job->outputFolder;
-    for (const char *name : {"cmdSubstitute", "cmdExport", "cmdBrowse"})
-        find<QPushButton>(name)->click();
-    QCOMPARE(m_job->outputFolder, folder);
-    QCOMPARE(m_job->macros.size(), 1);
-    QVERIFY(!OpenJobTable::instance().state(m_number).changed);
-    QVERIFY(m_env->interaction().shown().isEmpty());
+    const MacroTable macros = m_job->macros;
+    const struct
+    {
+        const char *button;
+        const char *dialog;
+    } cases[] = {{"cmdSubstitute", "frmSubDialog"},
+                 {"cmdExport", "frmExportOptions"},
+                 {"cmdBrowse", "frmOutputFolder"}};
+    for (const auto &c : cases) {
+        QString opened;
+        driveNextModal([&opened](QWidget *dialog) {
+            opened = dialog->objectName();
+            if (auto *modal = qobject_cast<QDialog *>(dialog))
+                modal->reject();
+        });
+        find<QPushButton>(c.button)->click();
+        QTRY_COMPARE(opened, QString::fromLatin1(c.dialog));
+        QCOMPARE(m_job->outputFolder, folder);
+        QCOMPARE(m_job->macros, macros);
+    }
     QCOMPARE(MacroExchange::table(), m_job->macros);
 }
 

@@ -456,8 +456,8 @@ void TestSubDialog::okRowsSurviveSavingAndReading()
 
     const QString saved = m_env->path(QStringLiteral("prompts.qpj"));
     MacroExchange::copyTo(job.macros);
-    QVERIFY(
-        JobFileWriter::write(saved, job, OpenJobTable::instance().publish(number), false, false));
+    QVERIFY(JobFileWriter::write(saved, job, job.macros, OpenJobTable::instance().publish(number),
+                                 false, false));
     const QString copy = m_env->tempFolder() + QStringLiteral("/newfile9.qpj");
     QVERIFY(QFile::copy(saved, copy));
     const int reread = JobFileReader::read(copy, QString(), saved);
