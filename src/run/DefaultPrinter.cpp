@@ -1,6 +1,8 @@
 #include "DefaultPrinter.h"
 
+#include "Interaction.h"
 #include "JobView.h"
+#include "MessageIds.h"
 #include "MessageReporter.h"
 
 #include <QPrinter>
@@ -24,7 +26,7 @@ bool check(JobView *view)
 {
     if (available())
         return true;
-    MessageReporter::report(QString(), 132, 48);
+    MessageReporter::report(QString(), MessageId::NoDefaultPrinter, Interaction::OkExclamation);
     if (view)
         view->focusPrintCheck();
     return false;

@@ -5,6 +5,7 @@
 #include "JobFileWriter.h"
 #include "JobRecord.h"
 #include "MacroExchange.h"
+#include "MessageIds.h"
 #include "MessageReporter.h"
 #include "OpenJobTable.h"
 #include "Platform.h"
