@@ -1,5 +1,6 @@
 #include "SettingsStore.h"
 
+#include "AppState.h"
 #include "Platform.h"
 #include "ProductInfo.h"
 
@@ -562,6 +563,11 @@ struct SettingsStore::Data
     // change() returns false when it changed nothing. A read never replaces a damaged file.
     bool mutate(const std::function<bool(Document &)> &change, bool fromRead)
     {
+        // A check of a job file ("--check") changes nothing, not even a key a read would make.
+        if (AppState::instance().checkOnly) {
+            lastError = QStringLiteral("A check does not change the settings.");
+            return false;
+        }
         const QString folder = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(folder)) {
             lastError = QStringLiteral("The folder \"%1\" for the settings file cannot be made.")

@@ -2,13 +2,11 @@
 
 #include "AppState.h"
 #include "AutomationClient.h"
-#include "DefaultPrinter.h"
-#include "FileChecks.h"
 #include "Interaction.h"
+#include "JobCheck.h"
 #include "JobFileWriter.h"
 #include "JobRecord.h"
-#include "JobView.h"
-#include "MacroTable.h"
+#include "MacroOverrides.h"
 #include "MessageReporter.h"
 #include "OpenJobTable.h"
 #include "OutputProcessor.h"
@@ -139,44 +137,14 @@ void RunDriver::run(JobRecord *job)
         return;
     RunningGuard running;
     const AppState &state = AppState::instance();
-    JobView *view = job->view();
 
-    // 1. A job whose comments begin with "Test Me!!!" connects but runs no syntax.
-    const bool skipRun = job->comments.left(10).contains(QLatin1String("Test Me!!!"));
-
-    // 2. The syntax files, in list order.
-    if (!skipRun) {
-        if (job->syntaxFiles.isEmpty()) {
-            MessageReporter::report(QString(), 40);
-            return;
-        }
-        for (int i = 0; i < job->syntaxFiles.size(); ++i) {
-            if (!FileChecks::fileExists(job->syntaxFiles.at(i))) {
-                MessageReporter::report(job->syntaxFiles.at(i), 36);
-                if (view)
-                    view->focusSyntaxFile(i);
-                return;
-            }
-        }
-    }
-
-    // 3. The output folder.
-    if (!FileChecks::outputFolderCheck(job->outputFolder.trimmed())) {
-        if (view)
-            view->selectOutputFolder();
+    // The syntax files, the output folder and a printer when the output is printed.
+    const bool skipRun = JobCheck::skipsSyntax(*job);
+    if (!JobCheck::beforeRun(*job, JobCheck::Mode::FirstProblem))
         return;
-    }
 
-    // 4. A printer when the output is to be printed.
-    if (job->printOutput == 1 && !DefaultPrinter::available()) {
-        MessageReporter::report(QString(), 132);
-        if (view)
-            view->focusPrintCheck();
-        return;
-    }
-
-    // 5, 6. The macro values.
-    const MacroTable rows = MacroExchange::table();
+    // 5, 6. The macro values; values given with "--set" stand in for the defaults.
+    const MacroTable rows = MacroOverrides::applied(MacroExchange::table(), state.macroValues);
     if (!rows.isEmpty() && !askMacroValues(*job, rows))
         return;
 

@@ -18,6 +18,10 @@ void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &mes
 
 int main(int argc, char *argv[])
 {
+    // A check opens no window, so it never needs a display, even one that is named but gone.
+    for (int i = 1; i < argc; ++i)
+        if (qstricmp(argv[i], "--check") == 0)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
     Platform::prepareEnvironment();
     if (!Platform::hasDisplay())
         qInstallMessageHandler(quietHandler);
