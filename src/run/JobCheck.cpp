@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "AutomationClient.h"
+#include "ClassRegistry.h"
 #include "CommandLine.h"
 #include "DefaultPrinter.h"
 #include "FileChecks.h"
@@ -40,7 +41,7 @@ bool applicationCanStart()
         ok = false;
     }
     QString commandLine;
-    if (!AutoApplication::lookUpServer(QLatin1String(Registration::ProgId), &commandLine).ok) {
+    if (!AutoApplication::lookUpServer(QLatin1String(ClassRegistry::ProgId), &commandLine).ok) {
         MessageReporter::report(QString(), 301);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "Registration.h"
 
+#include "ClassRegistry.h"
 #include "Platform.h"
 #include "SettingsStore.h"
 
@@ -45,10 +46,10 @@ bool Registration::check(const QString &programFolder, QString *error)
 bool Registration::isCurrent()
 {
     SettingsStore &store = SettingsStore::instance();
-    const QString key = QLatin1String(ProgId) + QStringLiteral("\\CLSID");
+    const QString key = ClassRegistry::classIdKey(QLatin1String(ClassRegistry::ProgId));
     if (!store.keyExists(SettingsStore::Hive::ClassesRoot, key))
         return false;
-    return store.readClassDefault(key).trimmed().compare(QLatin1String(ClassId),
+    return store.readClassDefault(key).trimmed().compare(QLatin1String(ClassRegistry::ClassId),
                                                          Qt::CaseInsensitive) == 0;
 }
 

@@ -2,19 +2,23 @@
 
 #include "AppState.h"
 #include "AutomationClient.h"
+#include "ClassRegistry.h"
 #include "Interaction.h"
 #include "JobCheck.h"
 #include "JobFileWriter.h"
 #include "JobRecord.h"
+#include "MacroExchange.h"
 #include "MacroOverrides.h"
 #include "MessageReporter.h"
 #include "OpenJobTable.h"
 #include "OutputProcessor.h"
 #include "Platform.h"
+#include "ProgramSettings.h"
 #include "PromptAnswers.h"
 #include "Registration.h"
 #include "RunHost.h"
 #include "ServerConnection.h"
+#include "ServerTable.h"
 #include "SettingsStore.h"
 #include "StringTable.h"
 
@@ -27,8 +31,6 @@ bool g_running = false;
 // Applications left running at completion ("Qorv Visible" 2 or "-o") stay alive with the
 // program; their sessions end when it ends.
 std::vector<std::unique_ptr<AutoApplication>> g_keptOpen;
-
-const QString ProgId = QStringLiteral("Qorv.CS_Application");
 
 struct RunningGuard
 {
@@ -184,7 +186,7 @@ void RunDriver::run(JobRecord *job)
 
     // 14. The application.
     std::unique_ptr<AutoApplication> app;
-    if (!AutoApplication::create(ProgId, &app).ok || !app) {
+    if (!AutoApplication::create(QLatin1String(ClassRegistry::ProgId), &app).ok || !app) {
         MessageReporter::report(QString(), 301);
         finish();
         return;
