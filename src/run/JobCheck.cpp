@@ -9,6 +9,7 @@
 #include "JobFileReader.h"
 #include "JobRecord.h"
 #include "JobView.h"
+#include "MessageIds.h"
 #include "MessageReporter.h"
 #include "Platform.h"
 #include "PublishRecord.h"
@@ -19,6 +20,8 @@
 #include <QStandardPaths>
 
 namespace {
+constexpr int NotAJobFile = 38; // "is not a valid Jobwright file. ..."
+
 // A syntax file must be a regular file the run can read: a folder or a file without read
 // permission would be left out of the run copy without a word.
 bool readableFile(const QString &path)
@@ -37,18 +40,18 @@ bool applicationCanStart()
     if (!Registration::isCurrent()) {
         if (QFileInfo(Registration::registerProgram(Platform::programFolder())).isExecutable())
             return true;
-        MessageReporter::report(QString(), 305);
+        MessageReporter::report(QString(), MessageId::CannotRegister);
         ok = false;
     }
     QString commandLine;
     if (!AutoApplication::lookUpServer(QLatin1String(ClassRegistry::ProgId), &commandLine).ok) {
-        MessageReporter::report(QString(), 301);
+        MessageReporter::report(QString(), MessageId::CannotStartApplication);
         return false;
     }
     const QStringList command = QProcess::splitCommand(commandLine);
     const QString program = command.value(0);
     if (program.isEmpty() || QStandardPaths::findExecutable(program).isEmpty()) {
-        MessageReporter::report(program, 301);
+        MessageReporter::report(program, MessageId::CannotStartApplication);
         return false;
     }
     return ok;
@@ -77,7 +80,7 @@ bool JobCheck::beforeRun(const JobRecord &job, Mode mode)
 
     if (!skipsSyntax(job)) {
         if (job.syntaxFiles.isEmpty()) {
-            MessageReporter::report(QString(), 40);
+            MessageReporter::report(QString(), MessageId::NoSyntaxFiles);
             if (!found(nothing))
                 return false;
         }
@@ -85,7 +88,7 @@ bool JobCheck::beforeRun(const JobRecord &job, Mode mode)
             const QString &path = job.syntaxFiles.at(i);
             if (readableFile(path))
                 continue;
-            MessageReporter::report(path, 36);
+            MessageReporter::report(path, MessageId::FileNotFound);
             if (!found([i](JobView &view) { view.focusSyntaxFile(i); }))
                 return false;
         }
@@ -97,7 +100,7 @@ bool JobCheck::beforeRun(const JobRecord &job, Mode mode)
     }
 
     if (job.printOutput == 1 && !DefaultPrinter::available()) {
-        MessageReporter::report(QString(), 132);
+        MessageReporter::report(QString(), MessageId::NoDefaultPrinter);
         if (!found([](JobView &view) { view.focusPrintCheck(); }))
             return false;
     }
@@ -107,7 +110,7 @@ bool JobCheck::beforeRun(const JobRecord &job, Mode mode)
 bool JobCheck::checkJobFile(const QString &path, const MacroOverrides::Values &values)
 {
     if (!FileChecks::fileExists(path)) {
-        MessageReporter::report(path, 36);
+        MessageReporter::report(path, MessageId::FileNotFound);
         return false;
     }
     JobRecord job;
@@ -115,7 +118,7 @@ bool JobCheck::checkJobFile(const QString &path, const MacroOverrides::Values &v
     QString error;
     switch (JobFileReader::readInto(path, job, publish, &error)) {
     case JobFileReader::Outcome::NotAJobFile:
-        MessageReporter::report(path, 38);
+        MessageReporter::report(path, NotAJobFile);
         return false;
     case JobFileReader::Outcome::Unreadable:
         MessageReporter::reportText(QStringLiteral("Error! ") + error);
