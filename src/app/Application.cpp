@@ -8,8 +8,10 @@
 #include "frmMDI.h"
 #include "frmProject.h"
 #include "Interaction.h"
+#include "JobCheck.h"
 #include "JobFileReader.h"
 #include "JobWindowHost.h"
+#include "MacroOverrides.h"
 #include "MessageIds.h"
 #include "MessageReporter.h"
 #include "OpenJobTable.h"
@@ -43,6 +45,9 @@ Application::~Application()
 
 int Application::exec()
 {
+    // A check runs nothing: no lock, no window, no start-up.
+    if (CommandLine::asksForCheck(m_arguments))
+        return JobCheck::runCheckCommand(m_arguments);
     const bool started = startUp();
     AppState &state = AppState::instance();
     if (started && !state.quitRequest) {
@@ -143,7 +148,7 @@ bool Application::followCommandLine()
 {
     AppState &state = AppState::instance();
     const int before = state.reportCount;
-    CommandLine::parse(CommandLine::joinArguments(m_arguments), state);
+    CommandLine::parse(m_arguments, state);
     if (state.reportCount > before)
         m_couldNotStart = true; // a bad switch
     if (state.droppedFileNames > 0)
@@ -152,6 +157,11 @@ bool Application::followCommandLine()
                            "opened; %2 further names were ignored.")
                 .arg(AppState::MaxFileNames)
                 .arg(state.droppedFileNames));
+    if (state.badMacroValue) {
+        m_couldNotStart = true;
+        state.quitRequest = true;
+        return true;
+    }
     if (state.runMode && state.fileNames.isEmpty()) {
         MessageReporter::report(QString(), MessageId::RunNeedsFileName);
         m_couldNotStart = true;
@@ -182,6 +192,8 @@ void Application::openNamedFiles()
     AppState &state = AppState::instance();
     const QStringList names = state.fileNames;
     const bool runHandOff = state.runMode && names.size() == 1;
+    if (!runHandOff)
+        state.macroValues.clear(); // "--set" is for the run of one job
     for (const QString &name : names) {
         if (!FileChecks::fileExists(name)) {
             if (state.silent)
@@ -201,7 +213,11 @@ void Application::openNamedFiles()
             m_couldNotStart = m_couldNotStart || state.runMode;
             continue;
         }
-        if (runHandOff) {
+        if (runHandOff && !MacroOverrides::reportUndefined(
+                              OpenJobTable::instance().record(job)->macros, state.macroValues)) {
+            m_couldNotStart = true;
+            state.quitRequest = true;
+        } else if (runHandOff) {
             // The run hand-off: the job runs at once and the program ends after it.
             m_ranJob = true;
             RunDriver::run(OpenJobTable::instance().record(job));

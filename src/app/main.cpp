@@ -22,6 +22,10 @@ int main(int argc, char *argv[])
 {
     if (const std::optional<int> status = Usage::answer(Usage::Program::Qorvprod, argc, argv))
         return *status;
+    // A check opens no window, so it never needs a display, even one that is named but gone.
+    for (int i = 1; i < argc; ++i)
+        if (qstricmp(argv[i], "--check") == 0)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
     Platform::prepareEnvironment();
     if (!Platform::hasDisplay())
         qInstallMessageHandler(quietHandler);

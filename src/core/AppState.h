@@ -24,6 +24,17 @@ struct AppState
 
     QStringList fileNames;
     int droppedFileNames = 0; // names beyond the 99th, which are ignored
+
+    // "--set @name=value": a value that replaces the default of a macro symbol for this run.
+    struct MacroValue
+    {
+        QString symbol;
+        QString value;
+    };
+    QList<MacroValue> macroValues; // in command-line order
+    bool badMacroValue = false;    // a "--set" that could not be taken: nothing may run
+    // "--check": messages go to standard error only, and nothing runs.
+    bool checkOnly = false;
     bool quitRequest = false;
 
     // The activity log folder: the current directory at start-up, later the output

@@ -5,6 +5,49 @@
 
 namespace {
 constexpr int InvalidParameter = 131;
+const QLatin1String SetSwitch("--set");
+const QLatin1String SetValueSwitch("--set=");
+const QLatin1String CheckSwitch("--check");
+
+// The long switches are whole arguments, in any case.
+bool isLongSwitch(const QString &argument, QLatin1String name)
+{
+    return argument.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// One "--set" value, "@name=value": the name up to the first "=", the value after it as it
+// stands (blanks, quotes, "=" and "|" included). A value becomes one line of the run copy,
+// so it cannot hold a line break.
+bool takeMacroValue(const QString &text, AppState &state)
+{
+    const QString usage = QStringLiteral("write --set @name=value.");
+    if (text.isEmpty()) {
+        MessageReporter::reportText(QStringLiteral("--set needs a value: ") + usage);
+        return false;
+    }
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    if (equals < 0) {
+        MessageReporter::reportText(
+            QStringLiteral("--set %1: no \"=\" between the macro symbol and its value; ")
+                .arg(text) +
+            usage);
+        return false;
+    }
+    const QString symbol = text.left(equals).trimmed();
+    if (symbol.size() < 2 || !symbol.startsWith(QLatin1Char('@'))) {
+        MessageReporter::reportText(
+            QStringLiteral("--set %1: a macro symbol begins with \"@\"; ").arg(text) + usage);
+        return false;
+    }
+    const QString value = text.mid(equals + 1);
+    if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))) {
+        MessageReporter::reportText(
+            QStringLiteral("--set %1: a macro value cannot hold a line break.").arg(symbol));
+        return false;
+    }
+    state.macroValues.append({symbol, value});
+    return true;
+}
 
 bool isQuote(QChar c)
 {
@@ -83,51 +126,38 @@ void parseSwitch(const QString &token, AppState &state)
 }
 } // namespace
 
-void CommandLine::parse(const QString &commandLine, AppState &state)
+void CommandLine::parse(const QStringList &arguments, AppState &state)
 {
     // Messages follow AppState::instance().silent, which "-s" sets as soon as it is read when
     // the caller parses into the program's own state.
-    QString rest = commandLine;
-    while (!rest.isEmpty()) {
-        rest = rest.trimmed();
-        const QString token = nextToken(rest);
-        if (isSwitch(token)) {
-            parseSwitch(token, state);
+    QStringList setTexts;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (isLongSwitch(argument, CheckSwitch)) {
+            state.checkOnly = true;
+        } else if (isLongSwitch(argument, SetSwitch)) {
+            // The value is the next argument, whatever it holds.
+            setTexts.append(i + 1 < arguments.size() ? arguments.at(++i) : QString());
+        } else if (argument.startsWith(SetValueSwitch, Qt::CaseInsensitive)) {
+            setTexts.append(argument.mid(SetValueSwitch.size()));
+        } else if (isSwitch(argument)) {
+            parseSwitch(argument, state);
         } else if (state.fileNames.size() < AppState::MaxFileNames) {
-            state.fileNames.append(token);
+            state.fileNames.append(argument);
         } else {
             // The list holds 99 names; later ones are counted and left out, and start-up
             // says so once (a message per name would flood an unattended run's log).
             ++state.droppedFileNames;
         }
     }
-}
-
-QString CommandLine::nextToken(QString &rest)
-{
-    QString token;
-    if (!rest.isEmpty() && isQuote(rest.front())) {
-        const qsizetype close = rest.indexOf(rest.front(), 1);
-        if (close < 0) {
-            // An unclosed quote swallows the rest of the command line.
-            rest.clear();
-            return {};
-        }
-        token = rest.mid(1, close - 1);
-        rest = rest.mid(close + 1);
-        return token;
+    // Checked after the whole line, so that the messages follow the final mode.
+    for (const QString &text : std::as_const(setTexts)) {
+        if (!takeMacroValue(text, state))
+            state.badMacroValue = true;
     }
-    for (const QChar separator : {QLatin1Char('|'), QLatin1Char(' ')}) {
-        const qsizetype at = rest.indexOf(separator);
-        if (at >= 0) {
-            token = rest.left(at);
-            rest = rest.mid(at + 1);
-            return token;
-        }
-    }
-    token = rest;
-    rest.clear();
-    return token;
+    if (!setTexts.isEmpty() && !state.runMode && !state.checkOnly)
+        MessageReporter::reportText(
+            QStringLiteral("--set is used only together with -r, -s, -i or --check."));
 }
 
 QString CommandLine::RemoveSurroundingQuotes(const QString &strQuoted)
@@ -140,24 +170,10 @@ QString CommandLine::RemoveSurroundingQuotes(const QString &strQuoted)
     return result;
 }
 
-QString CommandLine::joinArguments(const QStringList &arguments)
+bool CommandLine::asksForCheck(const QStringList &arguments)
 {
-    // The tokenizer splits at the first "|" anywhere in the rest before it looks at blanks,
-    // so once any argument holds a "|" every argument is quoted to stay whole.
-    bool quoteAll = false;
-    for (const QString &arg : arguments)
-        quoteAll = quoteAll || arg.contains(QLatin1Char('|'));
-
-    QStringList parts;
-    for (const QString &arg : arguments) {
-        const bool needsQuotes = quoteAll || arg.isEmpty() || arg.contains(QLatin1Char(' ')) ||
-                                 isQuote(arg.front()) || arg != arg.trimmed();
-        if (!needsQuotes) {
-            parts.append(arg);
-            continue;
-        }
-        const QChar quote = arg.contains(QLatin1Char('"')) ? QLatin1Char('\'') : QLatin1Char('"');
-        parts.append(quote + arg + quote);
-    }
-    return parts.join(QLatin1Char(' '));
+    for (const QString &argument : arguments)
+        if (isLongSwitch(argument, CheckSwitch))
+            return true;
+    return false;
 }

@@ -55,9 +55,10 @@ int MessageReporter::report(const QString &text, int id, int style)
         // silent. The scheduler's line names what was meant.
         const QString what = (text.isEmpty() ? QString() : text + QLatin1Char(' ')) +
                              QStringLiteral("(undefined message %1)").arg(id);
-        if (state.runMode)
+        if (state.runMode || state.checkOnly)
             writeStandardError(what);
-        deliverBox(StringTable::title(), style, state.runMode);
+        if (!state.checkOnly)
+            deliverBox(StringTable::title(), style, state.runMode);
         return Interaction::None;
     }
 
@@ -72,6 +73,11 @@ int MessageReporter::reportText(const QString &message, int style)
 {
     AppState &state = AppState::instance();
     ++state.reportCount;
+    // A check answers on standard error alone: it writes no log and waits for nobody.
+    if (state.checkOnly) {
+        writeStandardError(message);
+        return Interaction::None;
+    }
     // In run modes a scheduler records standard error: every message is one line there.
     if (state.runMode)
         writeStandardError(message);
@@ -85,6 +91,8 @@ int MessageReporter::reportText(const QString &message, int style)
 int MessageReporter::showBox(const QString &message, int style)
 {
     AppState &state = AppState::instance();
+    if (state.checkOnly)
+        return reportText(message, style);
     ++state.reportCount;
     if (state.runMode)
         writeStandardError(message);

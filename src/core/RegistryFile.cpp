@@ -1,5 +1,6 @@
 #include "RegistryFile.h"
 
+#include "AppState.h"
 #include "RegistryFileFormat.h"
 
 #include <QDateTime>
@@ -109,6 +110,11 @@ bool RegistryFile::keepDamagedCopy()
 
 bool RegistryFile::mutate(const std::function<bool(RegistryDocument &)> &change, bool fromRead)
 {
+    // A check of a job file ("--check") changes nothing, not even a key a read would make.
+    if (AppState::instance().checkOnly) {
+        lastError = QStringLiteral("A check does not change the settings.");
+        return false;
+    }
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         lastError = QStringLiteral("The folder \"%1\" for the settings file cannot be made.")

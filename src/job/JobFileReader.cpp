@@ -11,6 +11,7 @@
 #include "OpenJobTable.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -391,4 +392,26 @@ int JobFileReader::read(const QString &workingCopy, const QString &titlePrefix,
     if (host)
         host->setBusy(false);
     return number;
+}
+
+JobFileReader::Outcome JobFileReader::readInto(const QString &path, JobRecord &job,
+                                               PublishRecord &publish, QString *error)
+{
+    // A FIFO or a device would never end; only a regular file can be a job file.
+    if (!QFileInfo(path).isFile() || !isJobFile(path))
+        return Outcome::NotAJobFile;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("The file cannot be opened: %1").arg(file.errorString());
+        return Outcome::Unreadable;
+    }
+    LineReader reader(&file);
+    Parser parser(reader, job, publish);
+    if (!parser.run()) {
+        if (error)
+            *error = parser.error();
+        return Outcome::Unreadable;
+    }
+    return Outcome::Read;
 }

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class JobRecord;
+struct PublishRecord;
+
 // Reads a job file (a working copy) into a new entry of the open-job table and, through the
 // window host when one is installed, a new job window.
 class JobFileReader
@@ -15,4 +18,15 @@ public:
     // mode is the caller's business.
     static int read(const QString &workingCopy, const QString &titlePrefix,
                     const QString &realPath);
+
+    enum class Outcome
+    {
+        Read,
+        NotAJobFile, // also anything that is not a regular file
+        Unreadable   // error holds the description
+    };
+    // Reads a job file straight into a record, with no window, working copy or entry in the
+    // open-job table, and reports nothing (a check of the job file).
+    static Outcome readInto(const QString &path, JobRecord &job, PublishRecord &publish,
+                            QString *error);
 };

@@ -15,14 +15,10 @@ bool Registration::check(QString *error)
 
 bool Registration::check(const QString &programFolder, QString *error)
 {
-    const QString registered =
-        SettingsStore::instance()
-            .readClassDefault(ClassRegistry::classIdKey(QLatin1String(ClassRegistry::ProgId)))
-            .trimmed();
-    if (registered.compare(QLatin1String(ClassRegistry::ClassId), Qt::CaseInsensitive) == 0)
+    if (isCurrent())
         return true;
 
-    const QString program = QDir(programFolder).filePath(QLatin1String(RegisterProgram));
+    const QString program = registerProgram(programFolder);
     QProcess process;
     process.setProgram(program);
     process.setArguments({QStringLiteral("-register")});
@@ -45,4 +41,19 @@ bool Registration::check(const QString &programFolder, QString *error)
         return fail(program + QStringLiteral(" -register failed with exit status ") +
                     QString::number(process.exitCode()));
     return true;
+}
+
+bool Registration::isCurrent()
+{
+    SettingsStore &store = SettingsStore::instance();
+    const QString key = ClassRegistry::classIdKey(QLatin1String(ClassRegistry::ProgId));
+    if (!store.keyExists(SettingsStore::Hive::ClassesRoot, key))
+        return false;
+    return store.readClassDefault(key).trimmed().compare(QLatin1String(ClassRegistry::ClassId),
+                                                         Qt::CaseInsensitive) == 0;
+}
+
+QString Registration::registerProgram(const QString &programFolder)
+{
+    return QDir(programFolder).filePath(QLatin1String(RegisterProgram));
 }

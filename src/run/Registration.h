@@ -13,4 +13,10 @@ public:
     // False (with the reason) when the program could not be started, crashed or failed.
     static bool check(QString *error);
     static bool check(const QString &programFolder, QString *error);
+
+    // Whether the registered class identifier is ClassRegistry::ClassId; reads without
+    // creating keys.
+    static bool isCurrent();
+    // The program that registers the statistics application anew.
+    static QString registerProgram(const QString &programFolder);
 };

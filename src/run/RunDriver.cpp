@@ -3,13 +3,12 @@
 #include "AppState.h"
 #include "AutomationClient.h"
 #include "ClassRegistry.h"
-#include "DefaultPrinter.h"
-#include "FileChecks.h"
 #include "Interaction.h"
+#include "JobCheck.h"
 #include "JobFileWriter.h"
 #include "JobRecord.h"
-#include "JobView.h"
 #include "MacroExchange.h"
+#include "MacroOverrides.h"
 #include "MacroTable.h"
 #include "MessageIds.h"
 #include "MessageReporter.h"
@@ -117,8 +116,7 @@ class JobRun
 {
 public:
     explicit JobRun(JobRecord &job)
-        : m_job(job), m_state(AppState::instance()), m_view(job.view()),
-          m_skipRun(job.comments.left(10).contains(QLatin1String("Test Me!!!"))),
+        : m_job(job), m_state(AppState::instance()), m_skipRun(JobCheck::skipsSyntax(job)),
           m_publish(publishRecordOf(job))
     {
     }
@@ -140,35 +138,14 @@ private:
     }
 
     // The syntax files (in list order), the output folder, and a printer when the output is
-    // to be printed. A job whose comments begin with "Test Me!!!" connects but runs no
-    // syntax, so its syntax files are not checked.
-    bool checkJob()
-    {
-        if (!m_skipRun) {
-            if (m_job.syntaxFiles.isEmpty()) {
-                MessageReporter::report(QString(), MessageId::NoSyntaxFiles);
-                return false;
-            }
-            for (int i = 0; i < m_job.syntaxFiles.size(); ++i) {
-                if (!FileChecks::fileExists(m_job.syntaxFiles.at(i))) {
-                    MessageReporter::report(m_job.syntaxFiles.at(i), MessageId::FileNotFound);
-                    if (m_view)
-                        m_view->focusSyntaxFile(i);
-                    return false;
-                }
-            }
-        }
-        if (!FileChecks::outputFolderCheck(m_job.outputFolder.trimmed())) {
-            if (m_view)
-                m_view->selectOutputFolder();
-            return false;
-        }
-        return m_job.printOutput != 1 || DefaultPrinter::check(m_view);
-    }
+    // to be printed; the first problem ends the run with the job's window pointed at it.
+    bool checkJob() { return JobCheck::beforeRun(m_job, JobCheck::Mode::FirstProblem); }
 
     bool askValues()
     {
-        const MacroTable rows = MacroExchange::table();
+        // Values given with "--set" stand in for the defaults.
+        const MacroTable rows =
+            MacroOverrides::applied(MacroExchange::table(), m_state.macroValues);
         return rows.isEmpty() || askMacroValues(m_job, rows);
     }
 
@@ -308,7 +285,6 @@ private:
 
     JobRecord &m_job;
     const AppState &m_state;
-    JobView *m_view;
     const bool m_skipRun;
     PublishRecord m_fallbackPublish;
     PublishRecord &m_publish;

@@ -17,12 +17,10 @@ private Q_SLOTS:
     void parse_data();
     void parse();
     void fileNameLimit();
+    void macroValues_data();
+    void macroValues();
     void removeSurroundingQuotes_data();
     void removeSurroundingQuotes();
-    void nextToken_data();
-    void nextToken();
-    void joinArguments_data();
-    void joinArguments();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -42,7 +40,7 @@ void TestCommandLine::cleanup()
 // server: name, port, domain, user, password.
 void TestCommandLine::parse_data()
 {
-    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("flags");
     QTest::addColumn<int>("serverSource");
@@ -51,58 +49,58 @@ void TestCommandLine::parse_data()
     QTest::addColumn<int>("logged");
 
     const QStringList noServer{"", "3013", "", "", ""};
+    using L = QStringList;
 
-    QTest::newRow("one file") << "job.qpj" << QStringList{"job.qpj"} << "" << 2 << noServer << 0
-                              << 0;
-    QTest::newRow("silent with quoted path")
-        << "-s \"/data/my jobs/a.qpj\"" << QStringList{"/data/my jobs/a.qpj"} << "rs" << 2
-        << noServer << 0 << 0;
-    QTest::newRow("apostrophes then switch")
-        << "'my job.qpj' -r" << QStringList{"my job.qpj"} << "r" << 2 << noServer << 0 << 0;
-    QTest::newRow("bar joins two files")
-        << "a.qpj|b.qpj" << QStringList{"a.qpj", "b.qpj"} << "" << 2 << noServer << 0 << 0;
-    QTest::newRow("blanks around tokens")
-        << "   -r    a.qpj   b.qpj  " << QStringList{"a.qpj", "b.qpj"} << "r" << 2 << noServer << 0
-        << 0;
-    QTest::newRow("missing closing quote drops the rest")
-        << "\"unclosed.qpj -r -s" << QStringList{""} << "" << 2 << noServer << 0 << 0;
+    QTest::newRow("one file") << L{"job.qpj"} << L{"job.qpj"} << "" << 2 << noServer << 0 << 0;
+    // Each argument is one token as the system gave it: nothing is split or re-quoted.
+    QTest::newRow("blank in a path") << L{"-s", "/data/my jobs/a.qpj"} << L{"/data/my jobs/a.qpj"}
+                                     << "rs" << 2 << noServer << 0 << 0;
+    QTest::newRow("bar in a name")
+        << L{"a.qpj|b.qpj", "-r"} << L{"a.qpj|b.qpj"} << "r" << 2 << noServer << 0 << 0;
+    QTest::newRow("quote characters in a name")
+        << L{"'odd.qpj", "\"my job.qpj\""} << L{"'odd.qpj", "\"my job.qpj\""} << "" << 2 << noServer
+        << 0 << 0;
+    QTest::newRow("blanks around a name are kept")
+        << L{" a.qpj ", ""} << L{" a.qpj ", ""} << "" << 2 << noServer << 0 << 0;
     QTest::newRow("slash and capital")
-        << "/S job.qpj" << QStringList{"job.qpj"} << "rs" << 2 << noServer << 0 << 0;
+        << L{"/S", "job.qpj"} << L{"job.qpj"} << "rs" << 2 << noServer << 0 << 0;
     QTest::newRow("absolute paths are file names")
-        << "/S /tmp/job.qpj /x=srv /srv/b.qpj" << QStringList{"/tmp/job.qpj", "/srv/b.qpj"} << "rs"
-        << 1 << QStringList{"srv", "3013", "", "", ""} << 0 << 0;
+        << L{"/S", "/tmp/job.qpj", "/x=srv", "/srv/b.qpj"} << L{"/tmp/job.qpj", "/srv/b.qpj"}
+        << "rs" << 1 << L{"srv", "3013", "", "", ""} << 0 << 0;
     QTest::newRow("hidden and kept open")
-        << "/R -I /o" << QStringList{} << "rio" << 2 << noServer << 0 << 0;
+        << L{"/R", "-I", "/o"} << L{} << "rio" << 2 << noServer << 0 << 0;
     QTest::newRow("-o alone is no run mode")
-        << "-o job.qpj" << QStringList{"job.qpj"} << "o" << 2 << noServer << 0 << 0;
+        << L{"-o", "job.qpj"} << L{"job.qpj"} << "o" << 2 << noServer << 0 << 0;
     QTest::newRow("value switch without =")
-        << "-x job.qpj" << QStringList{"job.qpj"} << "" << 2 << noServer << 1 << 0;
+        << L{"-x", "job.qpj"} << L{"job.qpj"} << "" << 2 << noServer << 1 << 0;
     QTest::newRow("= too early is missing")
-        << "-xserver" << QStringList{} << "" << 2 << noServer << 1 << 0;
-    QTest::newRow("unknown letter, lone dash and slash")
-        << "-q - / job.qpj" << QStringList{"job.qpj"} << "" << 2 << noServer << 3 << 0;
+        << L{"-xserver"} << L{} << "" << 2 << noServer << 1 << 0;
+    QTest::newRow("unknown letter, lone dash and slash, unknown long switch")
+        << L{"-q", "-", "/", "--quiet", "job.qpj"} << L{"job.qpj"} << "" << 2 << noServer << 4 << 0;
     QTest::newRow("silent before bad switch: log")
-        << "-s -q job.qpj" << QStringList{"job.qpj"} << "rs" << 2 << noServer << 0 << 1;
+        << L{"-s", "-q", "job.qpj"} << L{"job.qpj"} << "rs" << 2 << noServer << 0 << 1;
     QTest::newRow("bad switch before silent: box")
-        << "-q -s job.qpj" << QStringList{"job.qpj"} << "rs" << 2 << noServer << 1 << 0;
-    QTest::newRow("quoted server and port")
-        << "\"-x=my server\" -n=3014" << QStringList{} << "" << 1
-        << QStringList{"my server", "3014", "", "", ""} << 0 << 0;
-    QTest::newRow("quotes inside the value")
-        << "-x=\"srv\" -d='dom' -U=\"me\" /P=se=cret" << QStringList{} << "" << 1
-        << QStringList{"srv", "3013", "dom", "me", "se=cret"} << 0 << 0;
-    QTest::newRow("later switch replaces") << "-X=one -x=two" << QStringList{} << "" << 1
-                                           << QStringList{"two", "3013", "", "", ""} << 0 << 0;
-    QTest::newRow("empty value is accepted")
-        << "-x=" << QStringList{} << "" << 1 << noServer << 0 << 0;
-    QTest::newRow("unquoted blank splits the value")
-        << "-x=my server" << QStringList{"server"} << "" << 1
-        << QStringList{"my", "3013", "", "", ""} << 0 << 0;
+        << L{"-q", "-s", "job.qpj"} << L{"job.qpj"} << "rs" << 2 << noServer << 1 << 0;
+    QTest::newRow("server value with a blank and port")
+        << L{"-x=my server", "-n=3014"} << L{} << "" << 1 << L{"my server", "3014", "", "", ""} << 0
+        << 0;
+    QTest::newRow("quotes around the value")
+        << L{"-x=\"srv\"", "-d='dom'", "-U=\"me\"", "/P=se=cret"} << L{} << "" << 1
+        << L{"srv", "3013", "dom", "me", "se=cret"} << 0 << 0;
+    QTest::newRow("later switch replaces")
+        << L{"-X=one", "-x=two"} << L{} << "" << 1 << L{"two", "3013", "", "", ""} << 0 << 0;
+    QTest::newRow("empty value is accepted") << L{"-x="} << L{} << "" << 1 << noServer << 0 << 0;
+    QTest::newRow("password with both quotes and a blank")
+        << L{"-s", "-p=pa'ss\"wo rd", "job.qpj"} << L{"job.qpj"} << "rs" << 1
+        << L{"", "3013", "", "", "pa'ss\"wo rd"} << 0 << 0;
+    QTest::newRow("quoted password keeps its inner quotes")
+        << L{"-p=\"pa'ss\"wo rd\"", "-r", "job.qpj"} << L{"job.qpj"} << "r" << 1
+        << L{"", "3013", "", "", "pa'ss\"wo rd"} << 0 << 0;
 }
 
 void TestCommandLine::parse()
 {
-    QFETCH(QString, commandLine);
+    QFETCH(QStringList, arguments);
     QFETCH(QStringList, files);
     QFETCH(QString, flags);
     QFETCH(int, serverSource);
@@ -111,7 +109,7 @@ void TestCommandLine::parse()
     QFETCH(int, logged);
 
     AppState &state = AppState::instance();
-    CommandLine::parse(commandLine, state);
+    CommandLine::parse(arguments, state);
 
     QCOMPARE(state.fileNames, files);
     QCOMPARE(state.runMode, flags.contains('r'));
@@ -139,7 +137,7 @@ void TestCommandLine::fileNameLimit()
     for (int i = 1; i <= 102; ++i)
         names.append(QStringLiteral("job%1.qpj").arg(i));
     AppState &state = AppState::instance();
-    CommandLine::parse(names.join(' ') + QStringLiteral(" -r"), state);
+    CommandLine::parse(names + QStringList{QStringLiteral("-r")}, state);
 
     QCOMPARE(state.fileNames, names.mid(0, AppState::MaxFileNames));
     QCOMPARE(state.droppedFileNames, 3);
@@ -147,6 +145,74 @@ void TestCommandLine::fileNameLimit()
     QVERIFY(state.runMode);
     QCOMPARE(state.reportCount, 0);
     QVERIFY(m_env->interaction().shown().isEmpty());
+}
+
+// values: "symbol=value" for each value taken; message: part of the one message reported.
+void TestCommandLine::macroValues_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<bool>("bad");
+    QTest::addColumn<QString>("message");
+    using L = QStringList;
+
+    QTest::newRow("value in the next argument")
+        << L{"-s", "--set", "@year=2027", "job.qpj"} << L{"@year=2027"} << false << "";
+    QTest::newRow("joined form, any case")
+        << L{"-r", "--SET=@Region=North Sea", "job.qpj"} << L{"@Region=North Sea"} << false << "";
+    QTest::newRow("blanks, quotes, = and | in the value")
+        << L{"-s", "--set", "@t= a \"b\" 'c'=d|e ", "job.qpj"} << L{"@t= a \"b\" 'c'=d|e "} << false
+        << "";
+    QTest::newRow("several, in order")
+        << L{"--set=@a=1", "-s", "--set", "@b=", "--set=@a=3", "job.qpj"}
+        << L{"@a=1", "@b=", "@a=3"} << false << "";
+    QTest::newRow("taken with --check")
+        << L{"--check", "--set=@a=1", "job.qpj"} << L{"@a=1"} << false << "";
+    QTest::newRow("missing =") << L{"-r", "--set", "@year", "job.qpj"} << L{} << true
+                               << "--set @year: no \"=\"";
+    QTest::newRow("name without @")
+        << L{"-r", "--set=year=2027", "job.qpj"} << L{} << true << "begins with \"@\"";
+    QTest::newRow("-s after a bad value: log")
+        << L{"--set=year=2027", "-s", "job.qpj"} << L{} << true << "begins with \"@\"";
+    QTest::newRow("@ alone") << L{"-r", "--set=@=1", "job.qpj"} << L{} << true
+                             << "begins with \"@\"";
+    QTest::newRow("no value at the end")
+        << L{"-r", "job.qpj", "--set"} << L{} << true << "--set needs a value";
+    QTest::newRow("line break in the value")
+        << L{"-r", "--set=@a=x\ny", "job.qpj"} << L{} << true << "cannot hold a line break";
+    QTest::newRow("without a run mode")
+        << L{"--set=@a=1", "job.qpj"} << L{"@a=1"} << false << "only together with -r";
+}
+
+void TestCommandLine::macroValues()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, values);
+    QFETCH(bool, bad);
+    QFETCH(QString, message);
+
+    AppState &state = AppState::instance();
+    CommandLine::parse(arguments, state);
+    QStringList taken;
+    for (const AppState::MacroValue &value : state.macroValues)
+        taken << value.symbol + QLatin1Char('=') + value.value;
+    QCOMPARE(taken, values);
+    QCOMPARE(state.badMacroValue, bad);
+    QCOMPARE(state.fileNames, QStringList{QStringLiteral("job.qpj")});
+    // Reported after the whole line was read: as a box when interactive or "-r", in the log
+    // when "-s" came anywhere on the line.
+    const QString log =
+        QString::fromUtf8(TestEnvironment::readFile(MessageReporter::logFilePath()));
+    const QStringList reported = state.silent
+                                     ? QStringList{log.trimmed()}.filter(QStringLiteral("--set"))
+                                     : m_env->interaction().boxTexts();
+    if (message.isEmpty()) {
+        QCOMPARE(state.reportCount, 0);
+    } else {
+        QCOMPARE(state.reportCount, 1);
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported.first().contains(message), qPrintable(reported.first()));
+    }
 }
 
 void TestCommandLine::removeSurroundingQuotes_data()
@@ -182,79 +248,6 @@ void TestCommandLine::removeSurroundingQuotes()
     QFETCH(QString, in);
     QFETCH(QString, out);
     QCOMPARE(CommandLine::RemoveSurroundingQuotes(in), out);
-}
-
-void TestCommandLine::nextToken_data()
-{
-    QTest::addColumn<QString>("rest");
-    QTest::addColumn<QString>("token");
-    QTest::addColumn<QString>("after");
-    QTest::newRow("quoted") << "\"a b\" c"
-                            << "a b"
-                            << " c";
-    QTest::newRow("other quote inside") << "'say \"hi\"'|x"
-                                        << "say \"hi\""
-                                        << "|x";
-    QTest::newRow("unclosed") << "'a b c"
-                              << ""
-                              << "";
-    QTest::newRow("bar before blank") << "a b|c"
-                                      << "a b"
-                                      << "c";
-    QTest::newRow("blank") << "a b c"
-                           << "a"
-                           << "b c";
-    QTest::newRow("last") << "abc"
-                          << "abc"
-                          << "";
-}
-
-void TestCommandLine::nextToken()
-{
-    QFETCH(QString, rest);
-    QFETCH(QString, token);
-    QFETCH(QString, after);
-    QCOMPARE(CommandLine::nextToken(rest), token);
-    QCOMPARE(rest, after);
-}
-
-void TestCommandLine::joinArguments_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("joined");
-    QTest::addColumn<QStringList>("files");
-    QTest::addColumn<QString>("serverName");
-
-    QTest::newRow("plain") << QStringList{"-s", "job.qpj"} << "-s job.qpj" << QStringList{"job.qpj"}
-                           << "";
-    QTest::newRow("value with blank")
-        << QStringList{"-x=my server", "/tmp/a b.qpj"} << "\"-x=my server\" \"/tmp/a b.qpj\""
-        << QStringList{"/tmp/a b.qpj"} << "my server";
-    QTest::newRow("value keeps its own quotes")
-        << QStringList{"-x=\"my server\"", "j.qpj"} << "'-x=\"my server\"' j.qpj"
-        << QStringList{"j.qpj"} << "my server";
-    QTest::newRow("bar quotes every argument")
-        << QStringList{"-r", "a|b.qpj", "c.qpj"} << "\"-r\" \"a|b.qpj\" \"c.qpj\""
-        << QStringList{"a|b.qpj", "c.qpj"} << "";
-    QTest::newRow("leading quote character")
-        << QStringList{"'odd.qpj"} << "\"'odd.qpj\"" << QStringList{"'odd.qpj"} << "";
-    QTest::newRow("empty argument")
-        << QStringList{"", "j.qpj"} << "\"\" j.qpj" << QStringList{"", "j.qpj"} << "";
-}
-
-void TestCommandLine::joinArguments()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(QString, joined);
-    QFETCH(QStringList, files);
-    QFETCH(QString, serverName);
-
-    QCOMPARE(CommandLine::joinArguments(arguments), joined);
-    AppState &state = AppState::instance();
-    CommandLine::parse(joined, state);
-    QCOMPARE(state.fileNames, files);
-    QCOMPARE(state.serverName, serverName);
-    QCOMPARE(state.reportCount, 0);
 }
 
 QTEST_MAIN(TestCommandLine)

@@ -51,6 +51,8 @@ private Q_SLOTS:
     void cleanup();
     void interactiveRunAsksAndRestores();
     void promptsCancelledStops();
+    void givenValuesReplaceDefaults_data();
+    void givenValuesReplaceDefaults();
     void alert_data();
     void alert();
     void failedChecksFocusTheControl_data();
@@ -153,6 +155,38 @@ void TestRunDriver::promptsCancelledStops()
     QVERIFY(serverCalls().isEmpty());
     QVERIFY(!QFile::exists(RunDriver::runCopyPath()));
     QVERIFY(m_host.calls.filter(QStringLiteral("minimize")).isEmpty());
+}
+
+void TestRunDriver::givenValuesReplaceDefaults_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("interactive: the prompts show them") << false;
+    QTest::newRow("silent: taken as they are") << true;
+}
+
+void TestRunDriver::givenValuesReplaceDefaults()
+{
+    QFETCH(bool, silent);
+    AppState &state = AppState::instance();
+    state.silent = silent;
+    state.macroValues = {{QStringLiteral("@region"), QStringLiteral("West \"Fjord\"")},
+                         {QStringLiteral("@region"), QStringLiteral(" South Sea ")}};
+    m_server->fail(QStringLiteral("SaveAs"), ScriptedServer::E_FAIL);
+    RunDriver::runJob(m_job);
+
+    const auto &shown = m_env->interaction().shown();
+    if (!silent) {
+        QCOMPARE(shown.first().kind, QStringLiteral("prompts"));
+        QCOMPARE(shown.first().rows.at(0).value, QStringLiteral("2026"));
+        QCOMPARE(shown.first().rows.at(1).value, QStringLiteral(" South Sea "));
+    }
+    // The value is quoted by the row's flag and trimmed, as a typed answer is.
+    const QByteArray copy = TestEnvironment::readFile(RunDriver::runCopyPath());
+    QVERIFY2(copy.contains("DEFINE @year ()\r\n  2026.\r\n") &&
+                 copy.contains("DEFINE @region ()\r\n  \"South Sea\".\r\n"),
+             copy.constData());
+    // The job keeps its own defaults.
+    QCOMPARE(m_job->macros.at(1).defaultValue, QStringLiteral("North"));
 }
 
 void TestRunDriver::alert_data()

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "MacroOverrides.h"
+
+#include <QString>
+#include <QStringList>
+
+class JobRecord;
+
+// The checks a run makes before it starts the statistics application. A run stops at the
+// first problem and points the job's window at it; a check of a job file ("--check")
+// reports every problem, one message each, and starts, writes and locks nothing.
+class JobCheck
+{
+public:
+    enum class Mode
+    {
+        FirstProblem,
+        EveryProblem
+    };
+
+    // A job whose comments begin with "Test Me!!!" connects but runs no syntax.
+    static bool skipsSyntax(const JobRecord &job);
+
+    // The syntax files (each a readable file), the output folder and the printer, each
+    // problem reported through the message reporter. True when none was found.
+    static bool beforeRun(const JobRecord &job, Mode mode);
+
+    // What a run of the job file would meet before the application works: the job file
+    // itself, the checks above, the application's registration and the "--set" symbols.
+    // True when the job would start.
+    static bool checkJobFile(const QString &path, const MacroOverrides::Values &values);
+
+    // The "--check" command: reads the arguments and checks the one job file they name.
+    // Returns the exit status: 0 the job would start, 1 it would not, 2 the command line
+    // itself is wrong.
+    static int runCheckCommand(const QStringList &arguments);
+};
