@@ -17,9 +17,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The file format. Read: the first non-blank line must be "Windows Registry Editor Version 5.00";
 // the text may be UTF-8 (with or without a byte order mark) or UTF-16 with a byte order mark, with
@@ -239,6 +241,17 @@ bool decode(const QByteArray &bytes, QString *text, QString *why)
     if (text->contains(QChar(0))) {
         *why = QStringLiteral("NUL characters in the text");
         return false;
+    }
+    // A surrogate without its partner has no character to stand for: written back it would
+    // turn into "?" and the value would change.
+    for (qsizetype i = 0; i < text->size(); ++i) {
+        const QChar c = text->at(i);
+        if (c.isHighSurrogate() && i + 1 < text->size() && text->at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            *why = QStringLiteral("a lone UTF-16 surrogate in the text");
+            return false;
+        }
     }
     return true;
 }
@@ -505,10 +518,16 @@ struct SettingsStore::Data
             return;
         }
         state = State::Unreadable;
-        QFile file(path);
-        if (now.error != 0 || !file.open(QIODevice::ReadOnly)) {
-            problem =
-                now.error != 0 ? QString::fromLocal8Bit(strerror(now.error)) : file.errorString();
+        QFile file;
+        // Opened without waiting, so a FIFO in its place cannot hold the program up; the
+        // check below refuses it.
+        const int fd = now.error != 0 ? -1
+                                      : ::open(QFile::encodeName(path).constData(),
+                                               O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            problem = QString::fromLocal8Bit(strerror(now.error != 0 ? now.error : errno));
+            if (fd >= 0)
+                ::close(fd);
             return;
         }
         struct stat st;
@@ -517,6 +536,7 @@ struct SettingsStore::Data
             return;
         }
         stamp = FileStamp::of(st);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) {
             problem = file.errorString();
@@ -563,7 +583,10 @@ struct SettingsStore::Data
     bool mutate(const std::function<bool(Document &)> &change, bool fromRead)
     {
         const QString folder = QFileInfo(path).absolutePath();
-        if (!QDir().mkpath(folder)) {
+        const bool folderIsNew = !QFileInfo::exists(folder);
+        if (!QDir().mkpath(folder) ||
+            (folderIsNew && !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner |
+                                                               QFile::ExeOwner))) {
             lastError = QStringLiteral("The folder \"%1\" for the settings file cannot be made.")
                             .arg(QDir::toNativeSeparators(folder));
             return false;
@@ -587,7 +610,12 @@ struct SettingsStore::Data
             return false;
         QSaveFile out(path);
         const QByteArray bytes = serialise(next);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        // The file can hold passwords: a new one is readable by its owner only (a file that
+        // exists keeps its mode). The mode is set before anything is written.
+        const bool fileIsNew = state == State::Missing;
+        if (!out.open(QIODevice::WriteOnly) ||
+            (fileIsNew && !out.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) ||
+            out.write(bytes) != bytes.size() || !out.commit()) {
             lastError = QStringLiteral("The settings file \"%1\" cannot be written (%2).")
                             .arg(QDir::toNativeSeparators(path), out.errorString());
             return false;

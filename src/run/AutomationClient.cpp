@@ -1,6 +1,8 @@
 #include "AutomationClient.h"
 
 #include "SettingsStore.h"
+#include "StringTable.h"
+#include "TerminationSignals.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -31,11 +33,20 @@ void closeFd(int &fd)
     fd = -1;
 }
 
-QString describeStatus(int exitStatus, bool crashed)
+QString seconds(int ms)
 {
-    if (crashed)
-        return QStringLiteral("the application crashed");
-    return QStringLiteral("the application ended (exit status %1)").arg(exitStatus);
+    return QString::number(ms / 1000.0, 'g', 4) + QStringLiteral(" s");
+}
+
+// The first bytes of a bad reply, as text that fits on one log line.
+QString preview(const QByteArray &bytes)
+{
+    QByteArray shown = bytes.left(80);
+    for (char &c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    }
+    return QString::fromUtf8(shown) + (bytes.size() > 80 ? QStringLiteral("...") : QString());
 }
 
 } // namespace
@@ -126,6 +137,7 @@ std::unique_ptr<AutomationConnection> AutomationConnection::start(const QStringL
     if (conn->m_pidfd >= 0)
         ::fcntl(conn->m_pidfd, F_SETFD, FD_CLOEXEC);
 #endif
+    TerminationSignals::addChild(pid);
     conn->m_in = inPair[0];
     conn->m_out = outPipe[0];
     conn->m_err = errPipe[0];
@@ -156,15 +168,38 @@ bool AutomationConnection::isOpen() const
     return !m_reaped && !m_outClosed && m_pid > 0;
 }
 
+int AutomationConnection::waitBoundMs()
+{
+    bool ok = false;
+    const int configured = qEnvironmentVariableIntValue("QORV_AUTOMATION_TIMEOUT_MS", &ok);
+    return ok && configured > 0 ? configured : 60000;
+}
+
 void AutomationConnection::markEnded(int waitStatus)
 {
     m_reaped = true;
+    TerminationSignals::removeChild(m_pid);
     if (WIFEXITED(waitStatus)) {
         m_exitStatus = WEXITSTATUS(waitStatus);
     } else {
         m_exitStatus = -1;
         m_crashed = true;
+        if (WIFSIGNALED(waitStatus))
+            m_termSignal = WTERMSIG(waitStatus);
     }
+}
+
+void AutomationConnection::noteCause(const QString &cause)
+{
+    // The first cause explains the rest: later calls fail because of it.
+    if (m_failureCause.isEmpty())
+        m_failureCause = cause;
+}
+
+void AutomationConnection::endWithCause(const QString &cause)
+{
+    noteCause(cause);
+    close(0);
 }
 
 void AutomationConnection::waitForEnd(int timeoutMs)
@@ -190,6 +225,7 @@ bool AutomationConnection::reapNoHang()
     if (r < 0 && errno == ECHILD) {
         // Someone else reaped it (SIGCHLD ignored): it has ended all the same.
         m_reaped = true;
+        TerminationSignals::removeChild(m_pid);
         return true;
     }
     return false;
@@ -206,8 +242,15 @@ void AutomationConnection::readStderr()
             m_diagnostics.append(buf, n);
             if (m_diagnostics.size() > DiagnosticsLimit)
                 m_diagnostics.remove(0, m_diagnostics.size() - DiagnosticsLimit);
-            if (m_forward) [[maybe_unused]]
-                auto w = ::write(STDERR_FILENO, buf, size_t(n));
+            if (m_forward) {
+                // Passed on up to a limit, so a chatty application cannot flood a
+                // scheduler's mail; the rest is counted and noted at the end.
+                const qint64 pass = qBound(qint64(0), DiagnosticsPassLimit - m_passedOn, qint64(n));
+                if (pass > 0) [[maybe_unused]]
+                    auto w = ::write(STDERR_FILENO, buf, size_t(pass));
+                m_passedOn += pass;
+                m_dropped += n - pass;
+            }
             return;
         }
         if (n < 0 && errno == EINTR)
@@ -223,11 +266,14 @@ void AutomationConnection::readStderr()
 // (output closed).
 bool AutomationConnection::pump(int timeoutMs, const QByteArray *pendingWrite, qsizetype *written)
 {
-    pollfd fds[3];
+    pollfd fds[4];
     int count = 0;
     int outIndex = -1;
     int errIndex = -1;
     int inIndex = -1;
+    // A termination signal ends the program from here: these waits can last for hours.
+    if (const int wake = TerminationSignals::wakeDescriptor(); wake >= 0)
+        fds[count++] = {wake, POLLIN, 0};
     if (m_out >= 0) {
         outIndex = count;
         fds[count++] = {m_out, POLLIN, 0};
@@ -240,9 +286,11 @@ bool AutomationConnection::pump(int timeoutMs, const QByteArray *pendingWrite, q
         inIndex = count;
         fds[count++] = {m_in, POLLOUT, 0};
     }
-    if (count == 0)
+    if (count == 0 || (count == 1 && TerminationSignals::wakeDescriptor() >= 0))
         return false;
     const int r = ::poll(fds, nfds_t(count), timeoutMs);
+    if (TerminationSignals::pending())
+        TerminationSignals::finish();
     if (r < 0)
         return errno == EINTR;
     if (r == 0)
@@ -276,22 +324,34 @@ bool AutomationConnection::pump(int timeoutMs, const QByteArray *pendingWrite, q
     return true;
 }
 
-CallResult AutomationConnection::endedError() const
+CallResult AutomationConnection::endedError()
 {
-    if (m_reaped)
-        return CallResult::failure(AutomationCodes::ServerUnavailable,
-                                   describeStatus(m_exitStatus, m_crashed) +
-                                       QStringLiteral(" before it answered"));
-    return CallResult::failure(AutomationCodes::ServerUnavailable,
-                               QStringLiteral("the application closed its output"));
+    QString cause;
+    if (!m_reaped)
+        cause = QStringLiteral("The application closed its output.");
+    else if (m_termSignal > 0)
+        cause = QStringLiteral("The application was ended by signal %1 (%2).")
+                    .arg(m_termSignal)
+                    .arg(QString::fromLocal8Bit(::strsignal(m_termSignal)));
+    else if (m_crashed)
+        cause = QStringLiteral("The application ended abnormally.");
+    else
+        cause = QStringLiteral("The application ended with exit status %1.").arg(m_exitStatus);
+    noteCause(cause);
+    return CallResult::failure(AutomationCodes::ServerUnavailable, cause);
 }
 
-CallResult AutomationConnection::call(int object, const QString &method, const QJsonArray &args)
+CallResult AutomationConnection::call(int object, const QString &method, const QJsonArray &args,
+                                      int timeoutMs)
 {
     if (m_pid <= 0 || m_reaped || m_outClosed || m_in < 0)
         return CallResult::failure(AutomationCodes::Disconnected,
                                    QStringLiteral("the application is no longer running"));
     const int id = m_nextId++;
+    if (id == 1 && timeoutMs < 0)
+        timeoutMs = waitBoundMs();
+    QElapsedTimer timer;
+    timer.start();
     QJsonObject request{{QStringLiteral("id"), id},
                         {QStringLiteral("object"), object},
                         {QStringLiteral("method"), method},
@@ -302,10 +362,13 @@ CallResult AutomationConnection::call(int object, const QString &method, const Q
 
     for (;;) {
         // A complete line may already be waiting from an earlier read.
+        // The search goes on where the last one ended, so a long reply arriving in many
+        // reads costs time in proportion to its size.
         qsizetype nl;
-        while ((nl = m_outBuffer.indexOf('\n')) >= 0) {
+        while ((nl = m_outBuffer.indexOf('\n', m_scanned)) >= 0) {
             const QByteArray replyLine = m_outBuffer.left(nl);
             m_outBuffer.remove(0, nl + 1);
+            m_scanned = 0;
             if (replyLine.trimmed().isEmpty())
                 continue;
             QJsonParseError parseError;
@@ -313,10 +376,11 @@ CallResult AutomationConnection::call(int object, const QString &method, const Q
             if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
                 if (written < line.size())
                     continue; // not ours: we have not finished asking
-                return CallResult::failure(AutomationCodes::InvalidReply,
-                                           QStringLiteral("the application sent a reply that "
-                                                          "is not a JSON object: ") +
-                                               parseError.errorString());
+                const QString cause =
+                    QStringLiteral("The application sent a reply that is not valid: ") +
+                    preview(replyLine);
+                noteCause(cause);
+                return CallResult::failure(AutomationCodes::InvalidReply, cause);
             }
             const QJsonObject reply = doc.object();
             if (reply.value(QStringLiteral("id")).toInt(-1) != id)
@@ -331,13 +395,34 @@ CallResult AutomationConnection::call(int object, const QString &method, const Q
             }
             return CallResult::success(reply.value(QStringLiteral("result")));
         }
+        m_scanned = m_outBuffer.size();
+        if (m_outBuffer.size() > ReplyLimit) {
+            const QString cause = QStringLiteral("The application's reply is larger than %1 MB.")
+                                      .arg(ReplyLimit / (1024 * 1024));
+            m_outBuffer.clear();
+            m_scanned = 0;
+            endWithCause(cause);
+            return CallResult::failure(AutomationCodes::ReplyTooLarge, cause);
+        }
         if (m_outClosed || m_out < 0) {
             // Give the child a moment to be reaped, so the error says how it ended.
             for (int i = 0; i < 50 && !reapNoHang(); ++i)
                 waitForEnd(10);
             return endedError();
         }
-        if (!pump(100, &line, &written))
+        int wait = 100;
+        if (timeoutMs >= 0) {
+            const qint64 left = timeoutMs - timer.elapsed();
+            if (left <= 0) {
+                const QString cause =
+                    QStringLiteral("The application did not answer within %1; it was ended.")
+                        .arg(seconds(timeoutMs));
+                endWithCause(cause);
+                return CallResult::failure(AutomationCodes::Timeout, cause);
+            }
+            wait = int(qMin<qint64>(wait, left));
+        }
+        if (!pump(wait, &line, &written))
             continue; // output closed: the loop reports it
         if (written < line.size() && m_in < 0) {
             for (int i = 0; i < 50 && !reapNoHang(); ++i)
@@ -363,6 +448,8 @@ bool AutomationConnection::waitForExit(int waitMs)
     QElapsedTimer timer;
     timer.start();
     while (!reapNoHang()) {
+        if (TerminationSignals::pending())
+            TerminationSignals::finish();
         if (timer.elapsed() >= waitMs)
             return false;
         if (m_out >= 0 || m_err >= 0)
@@ -371,6 +458,43 @@ bool AutomationConnection::waitForExit(int waitMs)
             waitForEnd(10);
     }
     return true;
+}
+
+CallResult AutomationConnection::quit()
+{
+    const int bound = waitBoundMs();
+    const QString before = m_failureCause;
+    CallResult r = call(0, QStringLiteral("Quit"), {}, bound);
+    if (!r.ok) {
+        // An application that ended cleanly while answering has done what Quit asks.
+        if (r.code != AutomationCodes::Timeout && waitForExit(2000) && !m_crashed &&
+            m_exitStatus == 0) {
+            m_failureCause = before;
+            r = CallResult::success();
+        }
+    } else if (!waitForExit(bound)) {
+        const QString cause =
+            QStringLiteral("The application did not end within %1 after Quit; it was ended.")
+                .arg(seconds(bound));
+        endWithCause(cause);
+        r = CallResult::failure(AutomationCodes::Timeout, cause);
+    }
+    close(0);
+    return r;
+}
+
+void AutomationConnection::reportDroppedDiagnostics()
+{
+    if (m_dropped <= 0)
+        return;
+    const QByteArray note =
+        (StringTable::title() + QStringLiteral(": %1 bytes of the application's "
+                                               "standard error were not "
+                                               "shown.\n")
+                                    .arg(m_dropped))
+            .toUtf8();
+    [[maybe_unused]] auto w = ::write(STDERR_FILENO, note.constData(), size_t(note.size()));
+    m_dropped = 0;
 }
 
 void AutomationConnection::close(int waitMs)
@@ -387,6 +511,7 @@ void AutomationConnection::close(int waitMs)
             if (r == m_pid)
                 markEnded(status);
             m_reaped = true;
+            TerminationSignals::removeChild(m_pid);
         }
     }
     while (m_err >= 0) {
@@ -399,6 +524,7 @@ void AutomationConnection::close(int waitMs)
     closeFd(m_err);
     closeFd(m_pidfd);
     m_outClosed = true;
+    reportDroppedDiagnostics();
 }
 
 CallResult AutoObject::call(const QString &method, const QJsonArray &args) const
@@ -616,12 +742,5 @@ CallResult AutoApplication::Quit()
 {
     if (!m_owned)
         return CallResult::failure(AutomationCodes::NoObject, QStringLiteral("no application"));
-    CallResult r = call(QStringLiteral("Quit"));
-    if (!r.ok) {
-        // An application that ended cleanly while answering has done what Quit asks.
-        if (m_owned->waitForExit(2000) && !m_owned->crashed() && m_owned->exitStatus() == 0)
-            r = CallResult::success();
-    }
-    m_owned->close(5000);
-    return r;
+    return m_owned->quit();
 }

@@ -41,6 +41,8 @@ inline constexpr quint32 UnknownName = 0x80020006u;       // DISP_E_UNKNOWNNAME
 inline constexpr quint32 TypeMismatch = 0x80020005u;      // DISP_E_TYPEMISMATCH
 inline constexpr quint32 BadHandle = 0x80070006u;         // E_HANDLE
 inline constexpr quint32 NoPrinter = 0x80070709u;         // no default printer
+inline constexpr quint32 Timeout = 0x8001011Fu;           // RPC_E_TIMEOUT: no answer in time
+inline constexpr quint32 ReplyTooLarge = 0x8007000Eu;     // E_OUTOFMEMORY: reply over the limit
 } // namespace AutomationCodes
 
 // One child process that serves the automation protocol: one JSON object per line on its
@@ -57,7 +59,22 @@ public:
     static std::unique_ptr<AutomationConnection> start(const QStringList &command,
                                                        CallResult *error);
 
-    CallResult call(int object, const QString &method, const QJsonArray &args);
+    // The largest reply taken; a longer one ends the call and the application.
+    static constexpr qsizetype ReplyLimit = 64 * 1024 * 1024;
+    // How much of the application's standard error is passed on to ours.
+    static constexpr qint64 DiagnosticsPassLimit = 64 * 1024;
+    // The bound on the waits that need no work from the application: its first answer, the
+    // answer to Quit and its end after that. A minute, or QORV_AUTOMATION_TIMEOUT_MS.
+    static int waitBoundMs();
+
+    // Calls a method; waits at most timeoutMs for the answer (-1: as long as it takes).
+    // The first call of a session always has the bound: a started program that never
+    // answers is no automation server. Past the bound the application is ended.
+    CallResult call(int object, const QString &method, const QJsonArray &args, int timeoutMs = -1);
+    // Why the session failed, when the application misbehaved: it ended (with its exit
+    // status or signal), closed its output, sent a bad or too large reply or did not answer
+    // in time. Empty while the session is sound.
+    QString failureCause() const { return m_failureCause; }
 
     // True while the child has not been seen to end and its output is open.
     bool isOpen() const;
@@ -66,6 +83,11 @@ public:
     void close(int waitMs = 2000);
     // Waits up to waitMs for the child to end by itself (after Quit); true when it ended.
     bool waitForExit(int waitMs);
+    // Ends the child now (killed and reaped) and records why.
+    void endWithCause(const QString &cause);
+    // Asks the application to end (Quit on object 0) and reaps it; its answer and its end
+    // each have the bound. An application that ended cleanly while answering counts as quit.
+    CallResult quit();
     // How the child ended: exit status, or -1 when killed by a signal / still running.
     int exitStatus() const { return m_exitStatus; }
     bool crashed() const { return m_crashed; }
@@ -83,7 +105,9 @@ private:
     void waitForEnd(int timeoutMs);
     bool reapNoHang();
     void markEnded(int waitStatus);
-    CallResult endedError() const;
+    CallResult endedError();
+    void noteCause(const QString &cause);
+    void reportDroppedDiagnostics();
 
     pid_t m_pid = -1;
     int m_pidfd = -1; // readable once the child has ended (-1 where the system has none)
@@ -94,10 +118,15 @@ private:
     bool m_outClosed = false;
     bool m_crashed = false;
     int m_exitStatus = -1;
+    int m_termSignal = 0;
     int m_nextId = 1;
     bool m_forward = true;
     QByteArray m_outBuffer;
+    qsizetype m_scanned = 0; // bytes of m_outBuffer known to hold no line feed
     QByteArray m_diagnostics;
+    qint64 m_passedOn = 0; // bytes of standard error passed on
+    qint64 m_dropped = 0;  // bytes of standard error not passed on
+    QString m_failureCause;
 };
 
 // An object of the statistics application: a handle on one connection.

@@ -19,6 +19,7 @@
 #include "ServerConnection.h"
 #include "SettingsStore.h"
 #include "StringTable.h"
+#include "TerminationSignals.h"
 
 #include <memory>
 #include <QFile>
@@ -37,12 +38,14 @@ struct RunningGuard
     RunningGuard()
     {
         g_running = true;
+        TerminationSignals::setRunInProgress(true);
         if (RunHost *host = RunHost::current())
             host->setRunning(true);
     }
     ~RunningGuard()
     {
         g_running = false;
+        TerminationSignals::setRunInProgress(false);
         if (RunHost *host = RunHost::current())
             host->setRunning(false);
     }
@@ -101,11 +104,30 @@ void finish()
     PromptAnswers::clear();
 }
 
+// Reports message id after text; when the application misbehaved, the cause follows on
+// the next line, so the log says what the message alone cannot.
+void reportWithCause(const QString &text, int id, const QString &cause)
+{
+    if (cause.isEmpty()) {
+        MessageReporter::report(text, id);
+        return;
+    }
+    const QString message =
+        (text.isEmpty() ? QString() : text + QLatin1Char(' ')) + StringTable::text(id);
+    MessageReporter::reportText(message + QLatin1Char('\n') + cause);
+}
+
+QString causeOf(const AutoApplication &app)
+{
+    return app.connection() ? app.connection()->failureCause() : QString();
+}
+
 // The generic failure outside the application steps: message 163 and the run ends where it
 // is, without the finishing steps.
 void endWithGenericFailure()
 {
     MessageReporter::report(QString(), 163);
+    QFile::remove(RunDriver::runCopyPath());
     PromptAnswers::clear();
 }
 } // namespace
@@ -117,7 +139,7 @@ void RunDriver::setPublishHook(PublishHook hook)
 
 QString RunDriver::runCopyPath()
 {
-    return Platform::tempFolder() + QStringLiteral("qorvprod.qpj");
+    return Platform::privateTempFolder() + QStringLiteral("qorvprod.qpj");
 }
 
 bool RunDriver::isRunning()
@@ -151,7 +173,8 @@ void RunDriver::run(JobRecord *job)
             return;
         }
         for (int i = 0; i < job->syntaxFiles.size(); ++i) {
-            if (!FileChecks::fileExists(job->syntaxFiles.at(i))) {
+            // A folder or a file that cannot be read would run nothing: refused as missing.
+            if (!FileChecks::isReadableFile(job->syntaxFiles.at(i))) {
                 MessageReporter::report(job->syntaxFiles.at(i), 36);
                 if (view)
                     view->focusSyntaxFile(i);
@@ -216,8 +239,8 @@ void RunDriver::run(JobRecord *job)
 
     // 14. The application.
     std::unique_ptr<AutoApplication> app;
-    if (!AutoApplication::create(ProgId, &app).ok || !app) {
-        MessageReporter::report(QString(), 301);
+    if (const CallResult created = AutoApplication::create(ProgId, &app); !created.ok || !app) {
+        reportWithCause(QString(), 301, created.text);
         finish();
         return;
     }
@@ -227,10 +250,10 @@ void RunDriver::run(JobRecord *job)
     const CallResult logon = ServerConnection::connectAndLogOn(*app, server, &loggedOn);
     if (!logon.ok || !loggedOn) {
         app->Quit();
-        MessageReporter::report(
+        reportWithCause(
             ServerConnection::message302Prefix(ServerConnection::connectionString(server),
                                                ServerConnection::userText(server)),
-            302);
+            302, causeOf(*app));
         finish();
         return;
     }
@@ -244,7 +267,7 @@ void RunDriver::run(JobRecord *job)
     if (!app->GetDataEditorWindow(&editor).ok || !app->GetOptions(&options).ok ||
         !options.SetOutputType(job->intOutputType).ok || !editor.SetVisible(visible).ok) {
         app->Quit();
-        MessageReporter::report(QString(), 303);
+        reportWithCause(QString(), 303, causeOf(*app));
         finish();
         return;
     }
@@ -256,7 +279,7 @@ void RunDriver::run(JobRecord *job)
                            job->strSyntaxError == QLatin1String("STOP"), 0, true);
         if (!ran.ok) {
             app->Quit();
-            MessageReporter::report(QString(), 304);
+            reportWithCause(QString(), 304, causeOf(*app));
             finish();
             return;
         }
@@ -297,10 +320,14 @@ void RunDriver::run(JobRecord *job)
         }
         if (applicationOpen) {
             applicationOpen = false;
-            if (app->Quit().isEFail()) {
+            const CallResult quit = app->Quit();
+            if (quit.isEFail()) {
                 endWithGenericFailure();
                 return;
             }
+            // An application that did not answer Quit or did not end after it was ended.
+            if (!quit.ok && !causeOf(*app).isEmpty())
+                MessageReporter::reportText(causeOf(*app));
         }
     }
     finish();

@@ -126,6 +126,9 @@ bool Application::startUp()
             state.quitRequest = true;
             return true;
         }
+        // Nobody could see or close an editor holding the named jobs: refuse before opening.
+        if (!m_frame && !state.runMode)
+            return refuseEditorWithoutDisplay();
         if (!state.hidden && m_frame)
             m_frame->show();
         openNamedFiles();
@@ -134,20 +137,25 @@ bool Application::startUp()
     }
 
     if (!m_frame) {
-        // Interactive use needs a display.
-        if (!state.runMode) {
-            std::fprintf(stderr,
-                         "%s: no display is available for the editor; run a job unattended "
-                         "with: qorvprod -s job.qpj\n",
-                         qPrintable(StringTable::title()));
-            m_couldNotStart = true;
-        }
+        if (!state.runMode)
+            return refuseEditorWithoutDisplay();
         state.quitRequest = true;
         return true;
     }
 
     // 16. The untitled first job.
     m_frame->LoadFirstChild();
+    return true;
+}
+
+bool Application::refuseEditorWithoutDisplay()
+{
+    std::fprintf(stderr,
+                 "%s: no display is available for the editor; run a job unattended "
+                 "with: qorvprod -s job.qpj\n",
+                 qPrintable(StringTable::title()));
+    m_couldNotStart = true;
+    AppState::instance().quitRequest = true;
     return true;
 }
 
@@ -161,6 +169,14 @@ void Application::openNamedFiles()
             if (state.silent)
                 state.quitRequest = true;
             MessageReporter::report(name, 36);
+            m_couldNotStart = m_couldNotStart || state.runMode;
+            continue;
+        }
+        // A folder, FIFO or device is no job file; reading one could wait or fill the disk.
+        if (!FileChecks::isRegularFile(name)) {
+            if (state.runMode)
+                state.quitRequest = true;
+            MessageReporter::report(name, 38);
             m_couldNotStart = m_couldNotStart || state.runMode;
             continue;
         }

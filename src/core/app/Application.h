@@ -28,6 +28,8 @@ public:
 
 private:
     bool startUp();
+    // Without a display an editor cannot be used: says so; the program ends with status 2.
+    bool refuseEditorWithoutDisplay();
     void openNamedFiles();
     int exitStatus() const;
 
