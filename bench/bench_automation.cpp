@@ -2,6 +2,7 @@
 // commands with macros, save, export to HTML and text, quit), against the same work done by
 // darerur's engine in this process. The ratio is the cost of the child process and protocol.
 #include "AutomationClient.h"
+#include "ClassRegistry.h"
 #include "DocumentExporter.h"
 #include "Registration.h"
 #include "ServerConnection.h"
@@ -115,7 +116,7 @@ void BM_AutomationSession(benchmark::State &state)
     const QString base = f.dir.filePath(QStringLiteral("session"));
     for (auto _ : state) {
         std::unique_ptr<AutoApplication> app;
-        bool ok = AutoApplication::create(QLatin1String(Registration::ProgId), &app).ok;
+        bool ok = AutoApplication::create(QLatin1String(ClassRegistry::ProgId), &app).ok;
         bool loggedOn = false;
         ok =
             ok && ServerConnection::connectAndLogOn(*app, ServerRecord(), &loggedOn).ok && loggedOn;

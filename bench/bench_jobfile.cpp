@@ -3,6 +3,7 @@
 // a plain line-by-line copy of the same bytes with QFile, measured in the same run.
 #include "JobFileReader.h"
 #include "JobFileWriter.h"
+#include "MacroExchange.h"
 #include "MacroTable.h"
 #include "OpenJobTable.h"
 #include "PromptAnswers.h"

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <QString>
 #include <QStringList>
-#include <memory>
+
+class RegistryFile;
 
 // The settings store: a text file in the regedit export format holding the current-user
 // hive and the class registry. Key and value names are case-insensitive and case-preserving.
@@ -11,7 +13,11 @@
 class SettingsStore
 {
 public:
-    enum class Hive { CurrentUser, ClassesRoot };
+    enum class Hive
+    {
+        CurrentUser,
+        ClassesRoot
+    };
 
     explicit SettingsStore(const QString &filePath);
     ~SettingsStore();
@@ -37,10 +43,10 @@ public:
     // Program-level helpers below the base path "Software\Qorv\<RegistryRoot>\".
     QString readValue(const QString &subKey, const QString &valueName);
     bool writeValue(const QString &subKey, const QString &valueName, const QString &value);
-    QString readProgramSetting(const QString &valueName);          // key "Jobwright"
+    QString readProgramSetting(const QString &valueName); // key "Jobwright"
     bool writeProgramSetting(const QString &valueName, const QString &value);
     QString readMakerValue(const QString &path, const QString &valueName); // below "Software\Qorv\"
-    QStringList subKeysOf(const QString &subKey);                   // below the base path
+    QStringList subKeysOf(const QString &subKey);                          // below the base path
     // Default value ("@") of a class-registry key, read with create.
     QString readClassDefault(const QString &keyPath);
     bool writeClassDefault(const QString &keyPath, const QString &value);
@@ -49,12 +55,5 @@ public:
     QString lastError() const;
 
 private:
-    struct Data;
-    std::unique_ptr<Data> d;
+    std::unique_ptr<RegistryFile> d;
 };
-
-// Default syntax editor and the "Qorv Visible" rule, as start-up reads them.
-namespace ProgramSettings {
-QString textEditor();       // "Text Editor", else the platform's default editor
-int qorvVisible();          // "Qorv Visible" as a number; 0 or missing counts as 1
-} // namespace ProgramSettings

@@ -7,6 +7,8 @@
 #include "JobFileWriter.h"
 #include "JobRecord.h"
 #include "JobView.h"
+#include "JobWindowHost.h"
+#include "MacroExchange.h"
 #include "MessageReporter.h"
 #include "OpenJobTable.h"
 #include "Platform.h"

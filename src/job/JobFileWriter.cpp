@@ -3,6 +3,7 @@
 #include "FileChecks.h"
 #include "JobRecord.h"
 #include "LineWriter.h"
+#include "MacroExchange.h"
 #include "MacroRowParser.h"
 #include "MessageReporter.h"
 #include "Platform.h"

@@ -1,6 +1,7 @@
 #include "JobRecord.h"
 
 #include "JobView.h"
+#include "MacroExchange.h"
 #include "MacroRowParser.h"
 
 JobRecord::JobRecord(QObject *parent) : QObject(parent) {}

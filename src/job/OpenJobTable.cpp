@@ -4,10 +4,6 @@
 
 #include <QFile>
 
-namespace {
-JobWindowHost *g_host = nullptr;
-}
-
 OpenJobTable &OpenJobTable::instance()
 {
     static OpenJobTable table;
@@ -109,14 +105,4 @@ int OpenJobTable::countOpenCopies(const QString &path, const QStringList &extraT
 void OpenJobTable::reset()
 {
     m_entries.clear();
-}
-
-JobWindowHost *JobWindowHost::current()
-{
-    return g_host;
-}
-
-void JobWindowHost::install(JobWindowHost *host)
-{
-    g_host = host;
 }

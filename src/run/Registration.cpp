@@ -1,5 +1,6 @@
 #include "Registration.h"
 
+#include "ClassRegistry.h"
 #include "Platform.h"
 #include "SettingsStore.h"
 
@@ -16,9 +17,9 @@ bool Registration::check(const QString &programFolder, QString *error)
 {
     const QString registered =
         SettingsStore::instance()
-            .readClassDefault(QLatin1String(ProgId) + QStringLiteral("\\CLSID"))
+            .readClassDefault(ClassRegistry::classIdKey(QLatin1String(ClassRegistry::ProgId)))
             .trimmed();
-    if (registered.compare(QLatin1String(ClassId), Qt::CaseInsensitive) == 0)
+    if (registered.compare(QLatin1String(ClassRegistry::ClassId), Qt::CaseInsensitive) == 0)
         return true;
 
     const QString program = QDir(programFolder).filePath(QLatin1String(RegisterProgram));

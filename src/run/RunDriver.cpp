@@ -2,21 +2,25 @@
 
 #include "AppState.h"
 #include "AutomationClient.h"
+#include "ClassRegistry.h"
 #include "DefaultPrinter.h"
 #include "FileChecks.h"
 #include "Interaction.h"
 #include "JobFileWriter.h"
 #include "JobRecord.h"
 #include "JobView.h"
+#include "MacroExchange.h"
 #include "MacroTable.h"
 #include "MessageReporter.h"
 #include "OpenJobTable.h"
 #include "OutputProcessor.h"
 #include "Platform.h"
+#include "ProgramSettings.h"
 #include "PromptAnswers.h"
 #include "Registration.h"
 #include "RunHost.h"
 #include "ServerConnection.h"
+#include "ServerTable.h"
 #include "SettingsStore.h"
 #include "StringTable.h"
 #include "TerminationSignals.h"
@@ -30,8 +34,6 @@ bool g_running = false;
 // Applications left running at completion ("Qorv Visible" 2 or "-o") stay alive with the
 // program; their sessions end when it ends.
 std::vector<std::unique_ptr<AutoApplication>> g_keptOpen;
-
-const QString ProgId = QStringLiteral("Qorv.CS_Application");
 
 struct RunningGuard
 {
@@ -239,7 +241,9 @@ void RunDriver::run(JobRecord *job)
 
     // 14. The application.
     std::unique_ptr<AutoApplication> app;
-    if (const CallResult created = AutoApplication::create(ProgId, &app); !created.ok || !app) {
+    if (const CallResult created =
+            AutoApplication::create(QLatin1String(ClassRegistry::ProgId), &app);
+        !created.ok || !app) {
         reportWithCause(QString(), 301, created.text);
         finish();
         return;

@@ -1,6 +1,6 @@
 #include "DarerurRegistrar.h"
 
-#include "Registration.h"
+#include "ClassRegistry.h"
 #include "SettingsStore.h"
 
 QList<std::pair<QString, QString>> DarerurRegistrar::chartFormats()
@@ -19,16 +19,13 @@ QString DarerurRegistrar::defaultChartFormat()
 bool DarerurRegistrar::registerApplication(const QString &programPath, QString *error)
 {
     SettingsStore &store = SettingsStore::instance();
-    const QString classId = QLatin1String(Registration::ClassId);
-    const QString progId = QLatin1String(Registration::ProgId);
-    bool ok = store.writeClassDefault(progId + QStringLiteral("\\CLSID"), classId);
-    ok = store.writeClassDefault(QStringLiteral("CLSID\\") + classId +
-                                     QStringLiteral("\\LocalServer32"),
+    const QString classId = QLatin1String(ClassRegistry::ClassId);
+    const QString progId = QLatin1String(ClassRegistry::ProgId);
+    bool ok = store.writeClassDefault(ClassRegistry::classIdKey(progId), classId);
+    ok = store.writeClassDefault(ClassRegistry::localServerKey(classId),
                                  QLatin1Char('"') + programPath + QLatin1Char('"')) &&
          ok;
-    ok = store.writeClassDefault(QStringLiteral("CLSID\\") + classId + QStringLiteral("\\ProgID"),
-                                 progId) &&
-         ok;
+    ok = store.writeClassDefault(ClassRegistry::progIdKey(classId), progId) && ok;
 
     const QString formatsKey = QStringLiteral("Darerur\\Export Options");
     for (const auto &[description, extension] : chartFormats())

@@ -1,12 +1,13 @@
 #include "SyntaxEngine.h"
 
+#include "LineReader.h"
 #include "OutputDocument.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace {
 
@@ -112,73 +113,20 @@ QString unquote(const QString &quoted)
     return inner;
 }
 
-QChar windows1252(uchar b)
-{
-    static const char16_t high[32] = {
-        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-    if (b >= 0x80 && b < 0xA0)
-        return QChar(high[b - 0x80]);
-    return QChar(b);
-}
-
-QString decodeLine(QByteArrayView bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    text.clear();
-    text.reserve(bytes.size());
-    for (const char c : bytes)
-        text += windows1252(uchar(c));
-    return text;
-}
-
 } // namespace
 
 SyntaxEngine::SyntaxEngine(OutputDocument *output) : m_output(output) {}
 
 QStringList SyntaxEngine::splitLines(const QByteArray &data)
 {
-    QByteArrayView view(data);
-    if (view.startsWith("\xEF\xBB\xBF"))
-        view = view.sliced(3);
-    // Most files are valid UTF-8 as a whole: decode once, split after.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString whole = utf8(view);
-    const bool valid = !utf8.hasError();
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    LineReader reader(&buffer);
     QStringList lines;
-    if (valid) {
-        qsizetype start = 0;
-        const qsizetype n = whole.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            const QChar c = whole.at(i);
-            if (c == u'\r' || c == u'\n') {
-                lines.append(whole.mid(start, i - start));
-                if (c == u'\r' && i + 1 < n && whole.at(i + 1) == u'\n')
-                    ++i;
-                start = i + 1;
-            }
-        }
-        if (start < n)
-            lines.append(whole.mid(start));
-        return lines;
-    }
-    qsizetype start = 0;
-    const qsizetype n = view.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = view.at(i);
-        if (c == '\r' || c == '\n') {
-            lines.append(decodeLine(view.sliced(start, i - start)));
-            if (c == '\r' && i + 1 < n && view.at(i + 1) == '\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        lines.append(decodeLine(view.sliced(start)));
+    QString line;
+    while (reader.readLine(&line))
+        lines.append(line);
     return lines;
 }
 

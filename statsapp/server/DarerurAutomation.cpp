@@ -1,6 +1,6 @@
 #include "DarerurAutomation.h"
 
-#include "AutomationClient.h"
+#include "AutomationCodes.h"
 #include "DocumentExporter.h"
 #include "DocumentPrinter.h"
 #include "StatsApplication.h"
@@ -9,18 +9,16 @@
 
 namespace {
 
-constexpr quint32 BadParamCount = 0x8002000Eu; // DISP_E_BADPARAMCOUNT
-
 // Checks the arguments against a signature: "s" text, "i" integer, "b" boolean.
 bool checkArgs(const AutomationRequest &r, const char *signature, AutomationReply *reply)
 {
     const qsizetype count = qsizetype(strlen(signature));
     if (r.args.size() != count) {
-        *reply =
-            AutomationReply::error(BadParamCount, QStringLiteral("%1 takes %2 arguments, not %3")
-                                                      .arg(r.method)
-                                                      .arg(count)
-                                                      .arg(r.args.size()));
+        *reply = AutomationReply::error(AutomationCodes::BadParamCount,
+                                        QStringLiteral("%1 takes %2 arguments, not %3")
+                                            .arg(r.method)
+                                            .arg(count)
+                                            .arg(r.args.size()));
         return false;
     }
     for (qsizetype i = 0; i < count; ++i) {
@@ -207,7 +205,7 @@ AutomationReply DarerurAutomation::document(const AutomationRequest &r, int kind
         QString error;
         // A file that cannot be written is the generic failure, as a full disk is.
         if (!m_app->saveAs(docKind, r.args.at(0).toString(), &error))
-            return AutomationReply::error(CallResult::E_FAIL, error);
+            return AutomationReply::error(AutomationCodes::Fail, error);
         return AutomationReply::value();
     }
     if (r.method == u"Export") {
@@ -219,7 +217,7 @@ AutomationReply DarerurAutomation::document(const AutomationRequest &r, int kind
                                               boolArg(r.args.at(3)), nullptr, &error,
                                               &unknownType)) {
             return AutomationReply::error(
-                unknownType ? AutomationCodes::InvalidArgument : CallResult::E_FAIL, error);
+                unknownType ? AutomationCodes::InvalidArgument : AutomationCodes::Fail, error);
         }
         return AutomationReply::value();
     }

@@ -1,59 +1,9 @@
 #include "JsonLineServer.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "AutomationProtocol.h"
 
 #include <cerrno>
 #include <unistd.h>
-
-AutomationReply AutomationReply::value(const QJsonValue &result)
-{
-    AutomationReply r;
-    r.result = result;
-    return r;
-}
-
-AutomationReply AutomationReply::error(quint32 code, const QString &text)
-{
-    AutomationReply r;
-    r.ok = false;
-    r.code = code;
-    r.text = text;
-    return r;
-}
-
-QByteArray JsonLineServer::encode(const QJsonValue &id, const AutomationReply &reply)
-{
-    QJsonObject o;
-    o.insert(QStringLiteral("id"), id);
-    if (reply.ok) {
-        o.insert(QStringLiteral("result"), reply.result);
-    } else {
-        o.insert(QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), qint64(reply.code)},
-                                                      {QStringLiteral("text"), reply.text}});
-    }
-    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
-}
-
-bool JsonLineServer::parse(const QByteArray &line, AutomationRequest *request, QString *error)
-{
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
-        *error = QStringLiteral("request is not a JSON object: ") + parseError.errorString();
-        return false;
-    }
-    const QJsonObject o = doc.object();
-    request->id = o.value(QStringLiteral("id"));
-    request->object = o.value(QStringLiteral("object")).toInt(-1);
-    request->method = o.value(QStringLiteral("method")).toString();
-    request->args = o.value(QStringLiteral("args")).toArray();
-    if (request->method.isEmpty()) {
-        *error = QStringLiteral("request without a method");
-        return false;
-    }
-    return true;
-}
 
 bool JsonLineServer::writeAll(int fd, const QByteArray &data)
 {
@@ -99,11 +49,13 @@ int JsonLineServer::serve(int inFd, int outFd, const Handler &handler)
         AutomationRequest request;
         QString error;
         AutomationReply reply;
-        if (!parse(line, &request, &error))
-            reply = AutomationReply::error(0x80010009u, error);
+        if (!AutomationProtocol::parseRequest(line, &request, &error))
+            reply = AutomationReply::error(AutomationCodes::InvalidReply, error);
         else
             reply = handler(request);
-        const QByteArray out = reply.raw.isEmpty() ? encode(request.id, reply) : reply.raw;
+        const QByteArray out = reply.raw.isEmpty()
+                                   ? AutomationProtocol::encodeReply(request.id, reply.result)
+                                   : reply.raw;
         if (!writeAll(outFd, out))
             return 1;
         if (reply.quitAfter)

@@ -1,5 +1,6 @@
 #include "Platform.h"
 #include "ProductInfo.h"
+#include "ProgramSettings.h"
 #include "SettingsStore.h"
 #include "TestEnvironment.h"
 
@@ -53,7 +54,7 @@ ino_t inodeOf(const QString &path)
 
 QString fixture(const QString &name)
 {
-    return QFINDTESTDATA(QStringLiteral("data/") + name);
+    return qEnvironmentVariable("QORV_TEST_SOURCE_DIR") + QStringLiteral("/core/data/") + name;
 }
 
 } // namespace

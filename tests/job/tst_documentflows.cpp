@@ -3,6 +3,7 @@
 #include "JobFileWriter.h"
 #include "JobTestSupport.h"
 #include "JobView.h"
+#include "MacroExchange.h"
 #include "MessageReporter.h"
 #include "OpenJobTable.h"
 #include "Platform.h"

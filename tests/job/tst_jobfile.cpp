@@ -2,6 +2,8 @@
 #include "JobFileReader.h"
 #include "JobFileWriter.h"
 #include "JobTestSupport.h"
+#include "JobWindowHost.h"
+#include "MacroExchange.h"
 #include "MessageReporter.h"
 #include "OpenJobTable.h"
 #include "PromptAnswers.h"

@@ -2,6 +2,7 @@
 #include "FileChecks.h"
 #include "JobTestSupport.h"
 #include "LineReader.h"
+#include "MacroExchange.h"
 #include "MacroRowParser.h"
 #include "OpenJobTable.h"
 #include "PublishRecord.h"
@@ -231,7 +232,8 @@ private Q_SLOTS:
         QTest::newRow("1252 letters") << QByteArray("caf\xE9") << QString::fromUtf8("café");
         QTest::newRow("1252 0x80-0x9F")
             << QByteArray("\x80\x84\x93\x9F") << QString::fromUtf8("€„“Ÿ");
-        QTest::newRow("1252 unassigned byte") << QByteArray("a\x81") << QStringLiteral("a\u0081");
+        QTest::newRow("1252 unassigned bytes") << QByteArray("a\x81\x8D\x8F\x90\x9D")
+                                               << QStringLiteral("a\u0081\u008D\u008F\u0090\u009D");
         QTest::newRow("overlong form is not UTF-8")
             << QByteArray("\xC0\xAF") << QString::fromUtf8("À¯");
         QTest::newRow("surrogate is not UTF-8")

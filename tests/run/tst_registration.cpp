@@ -1,3 +1,4 @@
+#include "ClassRegistry.h"
 #include "Registration.h"
 #include "ScriptedServer.h"
 #include "SettingsStore.h"
@@ -34,8 +35,8 @@ QString registeredClassId()
 
 void TestRegistration::sameClassIdAsTheTestServer()
 {
-    QCOMPARE(QLatin1String(ScriptedServer::DefaultClassId), QLatin1String(Registration::ClassId));
-    QCOMPARE(QLatin1String(ScriptedServer::DefaultProgId), QLatin1String(Registration::ProgId));
+    QCOMPARE(QLatin1String(ScriptedServer::DefaultClassId), QLatin1String(ClassRegistry::ClassId));
+    QCOMPARE(QLatin1String(ScriptedServer::DefaultProgId), QLatin1String(ClassRegistry::ProgId));
 }
 
 void TestRegistration::registeredNeedsNoProgram()
@@ -45,7 +46,7 @@ void TestRegistration::registeredNeedsNoProgram()
     // program folder does not matter.
     QVERIFY(SettingsStore::instance().writeClassDefault(
         QStringLiteral("Qorv.CS_Application\\CLSID"),
-        QString::fromLatin1(Registration::ClassId).toLower()));
+        QString::fromLatin1(ClassRegistry::ClassId).toLower()));
     QString error;
     QVERIFY2(Registration::check(env.path(QStringLiteral("empty")), &error), qPrintable(error));
 }
@@ -57,10 +58,10 @@ void TestRegistration::reRegistersWithDarerur()
         QStringLiteral("Qorv.CS_Application\\CLSID"), QStringLiteral("{00000000-old}")));
     QString error;
     QVERIFY2(Registration::check(programDir(), &error), qPrintable(error));
-    QCOMPARE(registeredClassId(), QLatin1String(Registration::ClassId));
+    QCOMPARE(registeredClassId(), QLatin1String(ClassRegistry::ClassId));
     SettingsStore &store = SettingsStore::instance();
     QCOMPARE(store.readClassDefault(QStringLiteral("CLSID\\") +
-                                    QLatin1String(Registration::ClassId) +
+                                    QLatin1String(ClassRegistry::ClassId) +
                                     QStringLiteral("\\LocalServer32")),
              QLatin1Char('"') + programDir() + QStringLiteral("/darerur\""));
     QCOMPARE(store.subKeysOf(QStringLiteral("Darerur\\Export Options")),

@@ -3,6 +3,7 @@
 // runs without a display cannot reach.
 #include "AppState.h"
 #include "JobView.h"
+#include "MacroExchange.h"
 #include "MacroTable.h"
 #include "OpenJobTable.h"
 #include "PromptAnswers.h"

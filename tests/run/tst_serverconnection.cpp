@@ -1,6 +1,7 @@
 #include "AppState.h"
 #include "ScriptedServer.h"
 #include "ServerConnection.h"
+#include "ServerTable.h"
 #include "SettingsStore.h"
 #include "TestEnvironment.h"
 

@@ -1,4 +1,5 @@
 #include "AutomationClient.h"
+#include "ClassRegistry.h"
 #include "OutputDocument.h"
 #include "Registration.h"
 #include "ServerConnection.h"
@@ -25,7 +26,7 @@ struct Session
             qWarning() << error;
             return false;
         }
-        if (!AutoApplication::create(QLatin1String(Registration::ProgId), &app).ok)
+        if (!AutoApplication::create(QLatin1String(ClassRegistry::ProgId), &app).ok)
             return false;
         app->connection()->setForwardDiagnostics(false);
         bool loggedOn = false;

@@ -225,6 +225,10 @@ void TestDarerurEngine::readsWindows1252Lines()
     const QStringList lines = SyntaxEngine::splitLines(data);
     QCOMPARE(lines, (QStringList{QStringLiteral("ECHO 'café €'."), QStringLiteral("ECHO 'naïve'."),
                                  QStringLiteral("ECHO 'z'.")}));
+    // The five bytes that Windows-1252 leaves unassigned read as in the job files.
+    const QByteArray unassigned = "ECHO '\x81\x8D\x8F\x90\x9D \xE9'.";
+    QCOMPARE(SyntaxEngine::splitLines(unassigned),
+             QStringList{QStringLiteral("ECHO '\u0081\u008D\u008F\u0090\u009D \u00E9'.")});
 }
 
 QTEST_MAIN(TestDarerurEngine)

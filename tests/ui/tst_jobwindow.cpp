@@ -1,5 +1,6 @@
 #include "frmProject.h"
 #include "JobRecord.h"
+#include "MacroExchange.h"
 #include "MacroTable.h"
 #include "OpenJobTable.h"
 #include "PictureButton.h"

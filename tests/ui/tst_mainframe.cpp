@@ -2,6 +2,7 @@
 #include "frmMDI.h"
 #include "frmProject.h"
 #include "JobRecord.h"
+#include "JobWindowHost.h"
 #include "OpenJobTable.h"
 #include "PictureButton.h"
 #include "Platform.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JobWindowHost.h"
 #include "OpenJobTable.h"
 #include "RunHost.h"
 

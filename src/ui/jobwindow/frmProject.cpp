@@ -5,6 +5,7 @@
 #include "Interaction.h"
 #include "JobPrinter.h"
 #include "JobRecord.h"
+#include "MacroExchange.h"
 #include "MacroTable.h"
 #include "OpenJobTable.h"
 #include "PictureButton.h"

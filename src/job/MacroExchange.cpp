@@ -1,4 +1,4 @@
-#include "MacroTable.h"
+#include "MacroExchange.h"
 
 MacroTable &MacroExchange::table()
 {

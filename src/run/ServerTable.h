@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ServerRecord.h"
+
+#include <QList>
+
+struct AppState;
+
+// The known servers from "ServerLogin", the selected and the default one.
+class ServerTable
+{
+public:
+    static ServerTable &instance();
+
+    // Reads "ServerLogin" from the settings store (at start-up, before the command line).
+    void load();
+
+    QList<ServerRecord> servers; // entry n of the table is servers[n - 1]
+    int selectedIndex = 0;       // 0 local, n entry n, -1 none (local)
+    int defaultIndex = -1;
+    ServerRecord local;
+
+    // The server a run connects to: the command line's when the server source is 1,
+    // otherwise the selected entry, or the local machine.
+    ServerRecord chooseForRun(const AppState &state) const;
+    // The command-line server record built from the start-up state.
+    static ServerRecord commandLineRecord(const AppState &state);
+};
