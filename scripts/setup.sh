@@ -20,7 +20,8 @@ if [[ -n "${QORV_WERROR:-}" ]]; then
 fi
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
-          libgl-dev libcurl4-openssl-dev libbenchmark-dev xvfb xauth fonts-dejavu-core python3)
+          libgl-dev qt6-httpserver-dev qt6-websockets-dev libcurl4-openssl-dev libbenchmark-dev
+          xvfb xauth fonts-dejavu-core python3)
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

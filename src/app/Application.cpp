@@ -6,6 +6,7 @@
 #include "FileChecks.h"
 #include "FormSetup.h"
 #include "frmMDI.h"
+#include "frmProject.h"
 #include "Interaction.h"
 #include "JobFileReader.h"
 #include "JobWindowHost.h"
@@ -14,6 +15,7 @@
 #include "Platform.h"
 #include "ProductInfo.h"
 #include "ProgramSettings.h"
+#include "PublishExchange.h"
 #include "PublishJobOutput.h"
 #include "QtInteraction.h"
 #include "RunDriver.h"
@@ -84,6 +86,7 @@ bool Application::startUp()
     static QtInteraction interaction(display);
     Interaction::install(&interaction);
     RunDriver::setPublishHook(&PublishJobOutput);
+    frmProject::setPublisherUrlLookup([] { return PublishExchange::GetPublisherURL(QString()); });
 
     // 3 to 6. The main window, invisible until the command line has been read. Without a
     // display nobody can see or use a window: jobs then live without them, and an

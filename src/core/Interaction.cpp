@@ -1,6 +1,8 @@
 #include "Interaction.h"
 
 #include <cstdio>
+#include <QDesktopServices>
+#include <QUrl>
 
 namespace {
 Interaction *g_installed = nullptr;
@@ -20,6 +22,11 @@ Interaction &Interaction::current()
 void Interaction::install(Interaction *interaction)
 {
     g_installed = interaction;
+}
+
+bool Interaction::openUrl(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
 }
 
 int HeadlessInteraction::messageBox(const QString &text, const QString &caption, int)
@@ -54,4 +61,10 @@ bool HeadlessInteraction::promptValues(const QString &, const QList<PromptRow> &
             answers->append(row.value);
     }
     return true;
+}
+
+bool HeadlessInteraction::openUrl(const QUrl &url)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(url.toString()));
+    return false;
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QUrl;
+
 // Every modal interaction of the program goes through this interface: message boxes,
 // file dialogs, the run alert and the run-time prompts. The application installs the
 // Qt implementation; tests install a scripted one that answers and records.
@@ -11,8 +13,21 @@ class Interaction
 {
 public:
     // Message box styles and results of the original platform.
-    enum Style { OkExclamation = 48, YesNo = 4, YesNoCancel = 3, OkOnly = 0 };
-    enum Result { None = 0, Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+    enum Style
+    {
+        OkExclamation = 48,
+        YesNo = 4,
+        YesNoCancel = 3,
+        OkOnly = 0
+    };
+    enum Result
+    {
+        None = 0,
+        Ok = 1,
+        Cancel = 2,
+        Yes = 6,
+        No = 7
+    };
 
     struct FileDialog
     {
@@ -40,6 +55,9 @@ public:
     // The run-time prompts; true with one answer per row on OK, false when cancelled.
     virtual bool promptValues(const QString &caption, const QList<PromptRow> &rows,
                               QStringList *answers) = 0;
+    // Opens an address with the desktop's default handler (the browser); true when it was
+    // handed over.
+    virtual bool openUrl(const QUrl &url);
 
     // The installed interaction; a headless default when none was installed.
     static Interaction &current();
@@ -58,4 +76,5 @@ public:
     bool runAlert(bool *dontShowAgain) override;
     bool promptValues(const QString &caption, const QList<PromptRow> &rows,
                       QStringList *answers) override;
+    bool openUrl(const QUrl &url) override;
 };

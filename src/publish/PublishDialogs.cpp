@@ -1,9 +1,12 @@
 #include "PublishDialogs.h"
 
-// Placeholder until the publish settings dialog exists: nothing is shown, nothing changes.
+#include "frmPubToWeb.h"
+#include "JobRecord.h"
+
 namespace PublishDialogs {
-bool editPublishSettings(JobRecord &, QWidget *)
+bool editPublishSettings(JobRecord &job, QWidget *parent)
 {
-    return false;
+    frmPubToWeb dialog(job.jobNumber, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 } // namespace PublishDialogs

@@ -4,14 +4,16 @@
 #include "JsonLineServer.h"
 #include "Platform.h"
 #include "StatsApplication.h"
+#include "Usage.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
 
 #include <csignal>
-#include <malloc.h>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -90,6 +92,8 @@ int runDirect(const QStringList &args)
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> status = Usage::answer(Usage::Program::Darerur, argc, argv))
+        return *status;
     // A run builds large output texts that grow step by step. Keeping big blocks on the heap
     // instead of mapping and unmapping each one spares a fresh process most of its page
     // faults (a long-running process reaches the same state by itself).

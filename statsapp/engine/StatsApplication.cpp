@@ -1,6 +1,10 @@
 #include "StatsApplication.h"
 
+#include "HttpClient.h"
+#include "PublisherAddress.h"
+
 #include <QCryptographicHash>
+#include <QUrl>
 
 #include <algorithm>
 #include <cctype>
@@ -71,4 +75,54 @@ QString StatsApplication::authenticationString(const QString &guid, const QStrin
     const QByteArray data = guid.toUtf8() + '\n' + password.toUtf8();
     return QString::fromLatin1(
         QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().toUpper());
+}
+
+OutputDocument StatsApplication::selectedForPublishing(const OutputDocument &doc, int selector)
+{
+    OutputDocument chosen;
+    for (const OutputItem &item : doc.items) {
+        const bool keep = selector <= 0 || (selector == 1 && item.kind != OutputItem::Log) ||
+                          (selector == 2 && item.kind != OutputItem::Log) ||
+                          (selector >= 3 && item.kind == OutputItem::Text);
+        if (keep)
+            chosen.items.append(item);
+    }
+    return chosen;
+}
+
+bool StatsApplication::publish(int selector, int tableMode, int allLayers, const QString &guid,
+                               const QString &userId, const QString &authentication,
+                               QString *answer, QString *error) const
+{
+    const QString server = PublisherAddress::lookUp().address;
+    if (server.isEmpty()) {
+        *error = QStringLiteral("no publishing server is configured (PublisherURL of "
+                                "\"Publish to Web\" in the settings)");
+        return false;
+    }
+    QString title;
+    for (const OutputItem &item : viewer.items) {
+        if (item.kind == OutputItem::Title) {
+            title = item.text;
+            break;
+        }
+    }
+    const auto value = [](const QString &text) { return QUrl::toPercentEncoding(text); };
+    HttpClient::Request request;
+    request.url = server.toUtf8() + "autoclient?type=publish&configid=" + value(guid) +
+                  "&username=" + value(credentialText(userId)) + "&auth=" + value(authentication) +
+                  "&tables=" + QByteArray::number(tableMode) +
+                  "&layers=" + QByteArray::number(allLayers) + "&title=" + value(title);
+    request.postBody = selectedForPublishing(viewer, selector).toHtml().toUtf8();
+    request.postContentType = "text/html; charset=utf-8";
+    request.answerLimit = 64 * 1024;
+    request.totalTimeoutMs = HttpClient::UploadTimeoutMs;
+    const HttpClient::Answer reply = HttpClient::perform(request);
+    if (!reply.opened || (!reply.readOk && reply.body.isEmpty())) {
+        *error =
+            QStringLiteral("the publishing server %1 did not answer: %2").arg(server, reply.error);
+        return false;
+    }
+    *answer = QString::fromUtf8(reply.body);
+    return true;
 }

@@ -42,4 +42,14 @@ public:
     static QString decodeCredentialText(const QString &text, bool *ok = nullptr);
     // SHA-256 of the configuration GUID, a line feed and the password, in upper-case hex.
     static QString authenticationString(const QString &guid, const QString &password);
+
+    // Publishes the Viewer document (as HTML, the items the selector chooses) to the
+    // publishing server named in the settings and gives back the server's answer text.
+    // False with the reason when no server is configured or it cannot be reached.
+    bool publish(int selector, int tableMode, int allLayers, const QString &guid,
+                 const QString &userId, const QString &authentication, QString *answer,
+                 QString *error) const;
+    // The items a publish selector chooses: 0 the whole document, 1 without the log of
+    // commands (the notes), 2 the results only (titles, texts and errors), 3 the texts only.
+    static OutputDocument selectedForPublishing(const OutputDocument &doc, int selector);
 };

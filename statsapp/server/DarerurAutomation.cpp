@@ -246,9 +246,16 @@ AutomationReply DarerurAutomation::document(const AutomationRequest &r, int kind
     if (r.method == u"Publish") {
         if (!checkArgs(r, "iiisssi", &reply))
             return reply;
-        return AutomationReply::error(
-            AutomationCodes::NotImplemented,
-            QStringLiteral("publishing to the Lumora Web server is not available in darerur"));
+        if (docKind != StatsApplication::Viewer)
+            return AutomationReply::error(AutomationCodes::NotImplemented,
+                                          QStringLiteral("only the Viewer document publishes"));
+        QString answer;
+        QString error;
+        if (!m_app->publish(intArg(r.args.at(0)), intArg(r.args.at(1)), intArg(r.args.at(2)),
+                            r.args.at(3).toString(), r.args.at(4).toString(),
+                            r.args.at(5).toString(), &answer, &error))
+            return AutomationReply::error(AutomationCodes::Exception, error);
+        return AutomationReply::value(answer);
     }
     return unknownMethod(r);
 }

@@ -2,7 +2,10 @@
 #include "ClassRegistry.h"
 #include "OutputDocument.h"
 #include "Registration.h"
+#include "ScriptedHttpServer.h"
 #include "ServerConnection.h"
+#include "SettingsStore.h"
+#include "StatsApplication.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -210,14 +213,53 @@ void TestDarerurAutomation::publishingCalls()
     QVERIFY(s.viewer.AuthenticationString(QStringLiteral("G"), QStringLiteral("pw"), &auth1).ok);
     QVERIFY(s.viewer.AuthenticationString(QStringLiteral("G"), QStringLiteral("pw"), &auth2).ok);
     QCOMPARE(auth1, auth2);
+    // Without a configured server: a clear error, never a pretended success.
     QString result = QStringLiteral("unchanged");
-    const CallResult published =
+    CallResult published =
         s.viewer.Publish(0, 0, 0, QStringLiteral("G"), QStringLiteral("ann"), auth1, 1, &result);
-    // Never a pretended success: an explicit error that is not the generic failure.
     QVERIFY(!published.ok);
-    QCOMPARE(published.code, AutomationCodes::NotImplemented);
-    QVERIFY(published.text.contains(QStringLiteral("not available")));
+    QVERIFY(!published.isEFail());
+    QVERIFY2(published.text.contains(QStringLiteral("no publishing server")),
+             qPrintable(published.text));
     QVERIFY(result.isEmpty());
+
+    // With one: the Viewer document goes there as HTML and the answer comes back as it is.
+    ScriptedHttpServer http;
+    SettingsStore &store = SettingsStore::instance();
+    store.write(SettingsStore::Hive::CurrentUser, QStringLiteral("Software\\Qorv\\Publish to Web"),
+                QStringLiteral("PublishtoWeb"), QStringLiteral("True"));
+    store.writeValue(QStringLiteral("OutputViewer\\Publish to Web"), QStringLiteral("PublisherURL"),
+                     http.baseUrl() + QStringLiteral("pub/"));
+    const QString syntax = env.writeFile(QStringLiteral("job.qsy"),
+                                         "TITLE 'Sales & costs'.\nECHO 'total 42'.\nFREQ X.\n");
+    QVERIFY(s.app->RunSyntax(syntax, true, true, 0, true).ok);
+    http.reply("200 successful publish");
+    published =
+        s.viewer.Publish(1, 1, 0, QStringLiteral("G1"), QStringLiteral("a&b"), auth1, 1, &result);
+    QVERIFY2(published.ok, qPrintable(published.text));
+    QCOMPARE(result, QStringLiteral("200 successful publish"));
+    const ScriptedHttpServer::Received got = http.received().value(0);
+    QCOMPARE(got.method, QByteArray("POST"));
+    QCOMPARE(got.path, QByteArray("/pub/autoclient"));
+    QCOMPARE(got.queryValue(QStringLiteral("type")), QStringLiteral("publish"));
+    QCOMPARE(got.queryValue(QStringLiteral("configid")), QStringLiteral("G1"));
+    QCOMPARE(got.queryValue(QStringLiteral("username")),
+             StatsApplication::credentialText(QStringLiteral("a&b")));
+    QCOMPARE(got.queryValue(QStringLiteral("auth")), auth1);
+    QCOMPARE(got.queryValue(QStringLiteral("title")), QStringLiteral("Sales & costs"));
+    QVERIFY(got.header("Content-Type").startsWith("text/html"));
+    QVERIFY(got.body.contains("total 42"));
+    QVERIFY(!got.body.contains("FREQ")); // selector 1 leaves out the log of commands
+
+    // A server that has gone: an error naming it, within the bounded time.
+    const QString gone =
+        QStringLiteral("http://127.0.0.1:%1/").arg(ScriptedHttpServer::unusedPort());
+    store.writeValue(QStringLiteral("OutputViewer\\Publish to Web"), QStringLiteral("PublisherURL"),
+                     gone);
+    published =
+        s.viewer.Publish(0, 0, 0, QStringLiteral("G1"), QStringLiteral("a"), auth1, 1, &result);
+    QVERIFY(!published.ok);
+    QVERIFY2(published.text.contains(gone), qPrintable(published.text));
     QVERIFY(s.app->Quit().ok);
 }
 

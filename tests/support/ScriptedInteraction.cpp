@@ -1,5 +1,7 @@
 #include "ScriptedInteraction.h"
 
+#include <QUrl>
+
 QStringList ScriptedInteraction::boxTexts() const
 {
     QStringList texts;
@@ -15,6 +17,7 @@ void ScriptedInteraction::clear()
     m_fileNames.clear();
     m_alerts.clear();
     m_prompts.clear();
+    m_urls.clear();
     m_shown.clear();
 }
 
@@ -67,4 +70,10 @@ bool ScriptedInteraction::promptValues(const QString &caption, const QList<Promp
         }
     }
     return true;
+}
+
+bool ScriptedInteraction::openUrl(const QUrl &url)
+{
+    m_shown.append({QStringLiteral("url"), url.toString(), {}, 0, {}, {}});
+    return m_urls.isEmpty() ? true : m_urls.dequeue();
 }

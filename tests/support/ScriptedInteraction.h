@@ -2,8 +2,8 @@
 
 #include "Interaction.h"
 
-#include <QQueue>
 #include <optional>
+#include <QQueue>
 
 // An interaction for tests: answers from a script and records what was shown.
 class ScriptedInteraction : public Interaction
@@ -11,7 +11,7 @@ class ScriptedInteraction : public Interaction
 public:
     struct Shown
     {
-        QString kind; // "box", "open", "save", "alert", "prompts"
+        QString kind; // "box", "open", "save", "alert", "prompts", "url"
         QString text; // box text, dialog title, prompts caption
         QString caption;
         int style = 0;
@@ -30,6 +30,9 @@ public:
     // std::nullopt answers the prompts with Cancel.
     void setNextPromptAnswers(std::optional<QStringList> answers) { m_prompts.enqueue(answers); }
 
+    // Whether the next addresses open (true when the queue is empty).
+    void setNextOpenUrl(bool opened) { m_urls.enqueue(opened); }
+
     const QList<Shown> &shown() const { return m_shown; }
     QStringList boxTexts() const;
     void clear();
@@ -40,11 +43,13 @@ public:
     bool runAlert(bool *dontShowAgain) override;
     bool promptValues(const QString &caption, const QList<PromptRow> &rows,
                       QStringList *answers) override;
+    bool openUrl(const QUrl &url) override;
 
 private:
     QQueue<int> m_answers;
     QQueue<QString> m_fileNames;
     QQueue<QPair<bool, bool>> m_alerts;
     QQueue<std::optional<QStringList>> m_prompts;
+    QQueue<bool> m_urls;
     QList<Shown> m_shown;
 };
