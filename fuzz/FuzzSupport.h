@@ -10,9 +10,10 @@
 
 #include <cstdlib>
 
-// What every fuzz target needs once: an application object, a private temporary folder as
-// the current directory, temporary folder and settings file, and an interaction that
-// answers every box silently, so the run stays quiet and never writes outside its folder.
+// What every fuzz target needs once: an application object, a private folder as the log
+// folder, temporary folder and settings file, and an interaction that answers every box
+// silently, so the run stays quiet and never writes outside its folder. The current
+// directory stays: libFuzzer reads its corpus by the paths it was given.
 namespace FuzzSupport {
 
 class QuietInteraction : public HeadlessInteraction
@@ -33,7 +34,6 @@ inline QTemporaryDir &world()
         ready = true;
         qputenv("TMPDIR", QFile::encodeName(dir.path()));
         qputenv("QORV_REGISTRY", QFile::encodeName(dir.filePath(QStringLiteral("registry.reg"))));
-        QDir::setCurrent(dir.path());
         static QuietInteraction quiet;
         Interaction::install(&quiet);
         MessageReporter::setDisplayOverride(true);

@@ -48,11 +48,11 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for t in "${targets[@]}"; do
-    corpus=build-fuzz/corpus/$t
+    corpus=$PWD/build-fuzz/corpus/$t
     mkdir -p "$corpus"
     dirs=()
-    for d in ${seeds[$t]}; do [[ -d $d ]] && dirs+=("$d"); done
+    for d in ${seeds[$t]}; do [[ -d $d ]] && dirs+=("$PWD/$d"); done
     echo "== $t: ${seconds} s"
     (cd build-fuzz && "./fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-        -print_final_stats=1 "corpus/$t" "${dirs[@]/#/../}")
+        -print_final_stats=1 "$corpus" "${dirs[@]}")
 done
