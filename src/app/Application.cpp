@@ -10,6 +10,7 @@
 #include "Interaction.h"
 #include "JobFileReader.h"
 #include "JobWindowHost.h"
+#include "MessageIds.h"
 #include "MessageReporter.h"
 #include "OpenJobTable.h"
 #include "Platform.h"
@@ -46,8 +47,8 @@ int Application::exec()
     AppState &state = AppState::instance();
     if (started && !state.quitRequest) {
         // A run mode that ran nothing (several files, or a file that could not be read) would
-        // wait for a user who is not there when there is no display: end instead.
-        if (state.runMode && !m_ranJob && !MessageReporter::displayAvailable()) {
+        // wait for a user who is not there when nobody can answer: end instead.
+        if (state.runMode && !m_ranJob && !Interaction::current().canAnswer()) {
             std::fprintf(stderr, "%s: no job was run.\n", qPrintable(StringTable::title()));
             m_couldNotStart = true;
             state.quitRequest = true;
@@ -70,36 +71,58 @@ int Application::exec()
 
 bool Application::startUp()
 {
-    AppState &state = AppState::instance();
-
-    // 1, 2. The settings base path, then the single instance. The command line has not been
-    // read yet, so message 39 is always a box (or standard error without a display).
+    const bool windows = installInteraction();
     ProductInfo::basePath();
-    m_instance = std::make_unique<SingleInstance>();
-    if (!m_instance->tryAcquire()) {
-        MessageReporter::showBox(StringTable::text(39));
-        m_couldNotStart = true;
+    if (!acquireSingleInstance())
         return false;
-    }
-
-    const bool display = MessageReporter::displayAvailable();
-    static QtInteraction interaction(display);
-    Interaction::install(&interaction);
     RunDriver::setPublishHook(&PublishJobOutput);
     frmProject::setPublisherUrlLookup([] { return PublishExchange::GetPublisherURL(QString()); });
-
-    // 3 to 6. The main window, invisible until the command line has been read. Without a
-    // display nobody can see or use a window: jobs then live without them, and an
-    // unattended run neither pays for building windows nor writes an offscreen window's
-    // placement over the user's.
-    if (display) {
-        m_frame = std::make_unique<frmMDI>();
-        JobWindowHost::install(m_frame.get());
-        RunHost::install(m_frame.get());
-        m_frame->applySavedPlacement();
+    if (windows)
+        makeMainWindow();
+    prepareSession();
+    if (!m_arguments.isEmpty() && followCommandLine())
+        return true;
+    if (!m_frame) {
+        endWithoutWindows();
+        return true;
     }
+    m_frame->LoadFirstChild();
+    return true;
+}
 
-    // 7 to 12.
+bool Application::installInteraction()
+{
+    if (!Platform::hasDisplay())
+        return false;
+    static QtInteraction interaction;
+    Interaction::install(&interaction);
+    return true;
+}
+
+bool Application::acquireSingleInstance()
+{
+    // The command line has not been read yet, so this message is always a box (or standard
+    // error and the log when nobody can answer).
+    m_instance = std::make_unique<SingleInstance>();
+    if (m_instance->tryAcquire())
+        return true;
+    MessageReporter::showBox(StringTable::text(MessageId::AlreadyRunning));
+    m_couldNotStart = true;
+    return false;
+}
+
+void Application::makeMainWindow()
+{
+    // Invisible until the command line has been read.
+    m_frame = std::make_unique<frmMDI>();
+    JobWindowHost::install(m_frame.get());
+    RunHost::install(m_frame.get());
+    m_frame->applySavedPlacement();
+}
+
+void Application::prepareSession()
+{
+    AppState &state = AppState::instance();
     FormSetup::SetHelpFilePath(Platform::programFolder() + QStringLiteral("/Qorvprod.Hlp"));
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->clear();
@@ -110,59 +133,50 @@ bool Application::startUp()
     state.logFolder = QDir::currentPath();
     if (m_frame)
         m_frame->showJobButtons();
-    state.serverSource = 2;
-    state.portNumber = QStringLiteral("3013");
     ServerTable::instance().load();
+}
 
-    // 13, 14. The command line.
-    if (!m_arguments.isEmpty()) {
-        const int before = state.reportCount;
-        CommandLine::parse(CommandLine::joinArguments(m_arguments), state);
-        if (state.reportCount > before)
-            m_couldNotStart = true; // a bad switch
-        if (state.droppedFileNames > 0)
-            MessageReporter::reportText(
-                QStringLiteral("Only the first %1 job files named on the command line are "
-                               "opened; %2 further names were ignored.")
-                    .arg(AppState::MaxFileNames)
-                    .arg(state.droppedFileNames));
-        if (state.runMode && state.fileNames.isEmpty()) {
-            MessageReporter::report(QString(), 120);
-            m_couldNotStart = true;
-            state.quitRequest = true;
-            return true;
-        }
-        // Nobody could see or close an editor holding the named jobs: refuse before opening.
-        if (!m_frame && !state.runMode)
-            return refuseEditorWithoutDisplay();
-        if (!state.hidden && m_frame)
-            m_frame->show();
-        openNamedFiles();
-        if (OpenJobTable::instance().count() > 0 && OpenJobTable::instance().anyInUse())
-            return true;
-    }
-
-    if (!m_frame) {
-        if (!state.runMode)
-            return refuseEditorWithoutDisplay();
+bool Application::followCommandLine()
+{
+    AppState &state = AppState::instance();
+    const int before = state.reportCount;
+    CommandLine::parse(CommandLine::joinArguments(m_arguments), state);
+    if (state.reportCount > before)
+        m_couldNotStart = true; // a bad switch
+    if (state.droppedFileNames > 0)
+        MessageReporter::reportText(
+            QStringLiteral("Only the first %1 job files named on the command line are "
+                           "opened; %2 further names were ignored.")
+                .arg(AppState::MaxFileNames)
+                .arg(state.droppedFileNames));
+    if (state.runMode && state.fileNames.isEmpty()) {
+        MessageReporter::report(QString(), MessageId::RunNeedsFileName);
+        m_couldNotStart = true;
         state.quitRequest = true;
         return true;
     }
-
-    // 16. The untitled first job.
-    m_frame->LoadFirstChild();
-    return true;
+    // Nobody could see or close an editor holding the named jobs: refuse before opening.
+    if (!m_frame && !state.runMode) {
+        endWithoutWindows();
+        return true;
+    }
+    if (!state.hidden && m_frame)
+        m_frame->show();
+    openNamedFiles();
+    return OpenJobTable::instance().count() > 0 && OpenJobTable::instance().anyInUse();
 }
 
-bool Application::refuseEditorWithoutDisplay()
+void Application::endWithoutWindows()
 {
-    std::fprintf(stderr,
-                 "%s: no display is available for the editor; run a job unattended "
-                 "with: qorvprod -s job.qpj\n",
-                 qPrintable(StringTable::title()));
-    m_couldNotStart = true;
-    AppState::instance().quitRequest = true;
-    return true;
+    AppState &state = AppState::instance();
+    if (!state.runMode) {
+        std::fprintf(stderr,
+                     "%s: no display is available for the editor; run a job unattended "
+                     "with: qorvprod -s job.qpj\n",
+                     qPrintable(StringTable::title()));
+        m_couldNotStart = true;
+    }
+    state.quitRequest = true;
 }
 
 void Application::openNamedFiles()
@@ -174,7 +188,7 @@ void Application::openNamedFiles()
         if (!FileChecks::fileExists(name)) {
             if (state.silent)
                 state.quitRequest = true;
-            MessageReporter::report(name, 36);
+            MessageReporter::report(name, MessageId::FileNotFound);
             m_couldNotStart = m_couldNotStart || state.runMode;
             continue;
         }
@@ -188,7 +202,7 @@ void Application::openNamedFiles()
         }
         const QString workingCopy = DocumentFlows::makeWorkingCopy(name);
         if (workingCopy.isEmpty()) {
-            MessageReporter::report(QString(), 46);
+            MessageReporter::report(QString(), MessageId::CannotOpenFile);
             m_couldNotStart = m_couldNotStart || state.runMode;
             continue;
         }

@@ -28,9 +28,18 @@ public:
 
 private:
     bool startUp();
-    // Without a display an editor cannot be used: says so; the program ends with status 2.
-    bool refuseEditorWithoutDisplay();
+    // Installs the Qt interaction where someone can answer a window; true then. Everywhere
+    // else the headless interaction stays and jobs live without windows.
+    bool installInteraction();
+    bool acquireSingleInstance();
+    void makeMainWindow();
+    void prepareSession();
+    // Reads the command line and opens the job files it names; true when start-up ends
+    // there (a run without a job file, or a named job is open).
+    bool followCommandLine();
     void openNamedFiles();
+    // Without windows only runs can be served: the editor says so and the program ends.
+    void endWithoutWindows();
     int exitStatus() const;
 
     QStringList m_arguments;

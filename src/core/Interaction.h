@@ -45,6 +45,10 @@ public:
 
     virtual ~Interaction() = default;
 
+    // Whether someone can answer a window. Decided once, when the program installs its
+    // interaction: without a display the headless one stays installed.
+    virtual bool canAnswer() const { return true; }
+
     // Shows a box with the caption and text; returns the button pressed (Result).
     virtual int messageBox(const QString &text, const QString &caption, int style) = 0;
     // Returns the chosen path, or "" when cancelled.
@@ -70,6 +74,7 @@ public:
 class HeadlessInteraction : public Interaction
 {
 public:
+    bool canAnswer() const override { return false; }
     int messageBox(const QString &text, const QString &caption, int style) override;
     QString openFileName(const FileDialog &request) override;
     QString saveFileName(const FileDialog &request) override;

@@ -12,8 +12,6 @@
 #include <cstdio>
 
 namespace {
-std::optional<bool> g_displayOverride;
-
 QString oneLine(QString message)
 {
     message.replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -31,18 +29,19 @@ void writeStandardError(const QString &message)
     std::fflush(stderr);
 }
 
-// A box nobody can answer must not wait: without a display the text goes to standard
-// error and the log, and the caller gets 0 as from a silent report. stderrWritten: the run
-// mode line is already out, so the text is not written twice.
+// A box nobody can answer must not wait: its text goes to standard error and the log, and
+// the caller gets 0 as from a silent report. stderrWritten: the run mode line is already
+// out, so the text is not written twice.
 int deliverBox(const QString &message, int style, bool stderrWritten)
 {
-    if (!MessageReporter::displayAvailable()) {
+    Interaction &interaction = Interaction::current();
+    if (!interaction.canAnswer()) {
         if (!stderrWritten)
             writeStandardError(message);
         MessageReporter::appendToLog(MessageReporter::logFilePath(), message);
         return Interaction::None;
     }
-    return Interaction::current().messageBox(message, StringTable::title(), style);
+    return interaction.messageBox(message, StringTable::title(), style);
 }
 } // namespace
 
@@ -115,14 +114,4 @@ bool MessageReporter::appendToLog(const QString &logFile, const QString &message
         file.close();
     }
     return QFileInfo::exists(logFile);
-}
-
-void MessageReporter::setDisplayOverride(std::optional<bool> displayAvailable)
-{
-    g_displayOverride = displayAvailable;
-}
-
-bool MessageReporter::displayAvailable()
-{
-    return g_displayOverride.value_or(Platform::hasDisplay());
 }

@@ -4,6 +4,7 @@
 #include "frmPrnStatus.h"
 #include "JobFileWriter.h"
 #include "JobRecord.h"
+#include "MessageIds.h"
 #include "MessageReporter.h"
 #include "OpenJobTable.h"
 #include "Platform.h"
@@ -80,7 +81,7 @@ JobPrinter::Result JobPrinter::print(JobRecord *job)
     if (!job)
         return result;
     if (!DefaultPrinter::available()) {
-        MessageReporter::report(QString(), 132, 48);
+        MessageReporter::report(QString(), MessageId::NoDefaultPrinter, Interaction::OkExclamation);
         return result;
     }
     const QString copy = printCopyPath();

@@ -9,8 +9,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-QtInteraction::QtInteraction(bool displayAvailable) : m_display(displayAvailable) {}
-
 QWidget *QtInteraction::dialogParent()
 {
     if (QWidget *modal = QApplication::activeModalWidget())
@@ -20,9 +18,6 @@ QWidget *QtInteraction::dialogParent()
 
 int QtInteraction::messageBox(const QString &text, const QString &caption, int style)
 {
-    if (!m_display)
-        return m_headless.messageBox(text, caption, style);
-
     QMessageBox box(dialogParent());
     box.setWindowTitle(caption);
     box.setText(text);
@@ -83,8 +78,6 @@ QString QtInteraction::qtFilter(const QString &filter)
 
 QString QtInteraction::openFileName(const FileDialog &request)
 {
-    if (!m_display)
-        return m_headless.openFileName(request);
     QFileDialog dialog(dialogParent(), request.title, QString(), qtFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -97,8 +90,6 @@ QString QtInteraction::openFileName(const FileDialog &request)
 
 QString QtInteraction::saveFileName(const FileDialog &request)
 {
-    if (!m_display)
-        return m_headless.saveFileName(request);
     QFileDialog dialog(dialogParent(), request.title, QString(), qtFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -113,8 +104,6 @@ QString QtInteraction::saveFileName(const FileDialog &request)
 
 bool QtInteraction::runAlert(bool *dontShowAgain)
 {
-    if (!m_display)
-        return m_headless.runAlert(dontShowAgain);
     RunAlert alert(dialogParent());
     alert.exec();
     if (dontShowAgain)
@@ -125,9 +114,9 @@ bool QtInteraction::runAlert(bool *dontShowAgain)
 bool QtInteraction::promptValues(const QString &caption, const QList<PromptRow> &rows,
                                  QStringList *answers)
 {
-    // Without a display, or without anything to ask, the defaults stand.
-    if (!m_display || rows.isEmpty())
-        return m_headless.promptValues(caption, rows, answers);
+    // Without anything to ask, the defaults stand.
+    if (rows.isEmpty())
+        return HeadlessInteraction().promptValues(caption, rows, answers);
     frmPrompt prompt(rows, dialogParent());
     prompt.setWindowTitle(caption);
     prompt.exec();

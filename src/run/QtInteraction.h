@@ -5,14 +5,10 @@
 class QWidget;
 
 // The interaction of the interactive program: message boxes, file dialogs, the run alert and
-// the run-time prompts as real windows. Without a display nobody can answer a window, so
-// it then behaves as the headless interaction (boxes to standard error, dialogs cancelled,
-// the alert acknowledged, the prompts take their defaults).
+// the run-time prompts as real windows. Installed only where someone can answer them.
 class QtInteraction : public Interaction
 {
 public:
-    explicit QtInteraction(bool displayAvailable);
-
     int messageBox(const QString &text, const QString &caption, int style) override;
     QString openFileName(const FileDialog &request) override;
     QString saveFileName(const FileDialog &request) override;
@@ -25,7 +21,4 @@ public:
 
 private:
     static QWidget *dialogParent();
-
-    bool m_display;
-    HeadlessInteraction m_headless;
 };

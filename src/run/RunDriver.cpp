@@ -11,6 +11,7 @@
 #include "JobView.h"
 #include "MacroExchange.h"
 #include "MacroTable.h"
+#include "MessageIds.h"
 #include "MessageReporter.h"
 #include "OpenJobTable.h"
 #include "OutputProcessor.h"
@@ -62,13 +63,14 @@ bool askMacroValues(const JobRecord &job, const MacroTable &rows)
     for (const MacroRow &row : rows)
         prompts.append({row.prompt, row.defaultValue});
 
-    // Silent runs, and runs nobody can answer, take the defaults without showing anything.
-    if (AppState::instance().silent || !MessageReporter::displayAvailable()) {
+    // Silent runs take the defaults without showing anything.
+    if (AppState::instance().silent) {
         for (const auto &prompt : prompts)
             answers.append(prompt.value);
         return true;
     }
-    const QString caption = StringTable::text(25) + QLatin1Char(' ') + job.title();
+    const QString caption =
+        StringTable::text(MessageId::PromptsCaption) + QLatin1Char(' ') + job.title();
     QStringList typed;
     if (!Interaction::current().promptValues(caption, prompts, &typed)) {
         answers.clear();
@@ -87,8 +89,6 @@ bool acknowledgeAlert()
     if (SettingsStore::instance().readProgramSetting(QStringLiteral("HideAlert")) ==
         QLatin1String("1"))
         return true;
-    if (!MessageReporter::displayAvailable())
-        return true;
     bool dontShowAgain = false;
     if (!Interaction::current().runAlert(&dontShowAgain))
         return false;
@@ -103,6 +103,15 @@ void finish()
     QFile::remove(RunDriver::runCopyPath());
     if (RunHost *host = RunHost::current())
         host->restoreMainWindow();
+    PromptAnswers::clear();
+}
+
+// The generic failure outside the application steps: message 163 and the run ends where it
+// is, without the finishing steps.
+void endWithGenericFailure()
+{
+    MessageReporter::report(QString(), MessageId::CannotSaveOutput);
+    QFile::remove(RunDriver::runCopyPath());
     PromptAnswers::clear();
 }
 
@@ -124,14 +133,228 @@ QString causeOf(const AutoApplication &app)
     return app.connection() ? app.connection()->failureCause() : QString();
 }
 
-// The generic failure outside the application steps: message 163 and the run ends where it
-// is, without the finishing steps.
-void endWithGenericFailure()
+// One run of one job. Each step returns false when the run ends there, after it has reported
+// why and cleaned up what it started.
+class JobRun
 {
-    MessageReporter::report(QString(), 163);
-    QFile::remove(RunDriver::runCopyPath());
-    PromptAnswers::clear();
-}
+public:
+    explicit JobRun(JobRecord &job)
+        : m_job(job), m_state(AppState::instance()), m_view(job.view()),
+          m_skipRun(job.comments.left(10).contains(QLatin1String("Test Me!!!"))),
+          m_publish(publishRecordOf(job))
+    {
+    }
+
+    void perform()
+    {
+        if (!checkJob() || !askValues() || !writeRunCopy() || !stepAside() || !startAndLogOn() ||
+            !prepareApplication() || !runSyntax() || !processOutput())
+            return;
+        publish();
+        leaveOrQuit();
+    }
+
+private:
+    PublishRecord &publishRecordOf(const JobRecord &job)
+    {
+        OpenJobTable &table = OpenJobTable::instance();
+        return table.isValid(job.jobNumber) ? table.publish(job.jobNumber) : m_fallbackPublish;
+    }
+
+    // The syntax files (in list order), the output folder, and a printer when the output is
+    // to be printed. A job whose comments begin with "Test Me!!!" connects but runs no
+    // syntax, so its syntax files are not checked.
+    bool checkJob()
+    {
+        if (!m_skipRun) {
+            if (m_job.syntaxFiles.isEmpty()) {
+                MessageReporter::report(QString(), MessageId::NoSyntaxFiles);
+                return false;
+            }
+            for (int i = 0; i < m_job.syntaxFiles.size(); ++i) {
+                // A folder or a file that cannot be read would run nothing: refused as
+                // missing.
+                if (!FileChecks::isReadableFile(m_job.syntaxFiles.at(i))) {
+                    MessageReporter::report(m_job.syntaxFiles.at(i), MessageId::FileNotFound);
+                    if (m_view)
+                        m_view->focusSyntaxFile(i);
+                    return false;
+                }
+            }
+        }
+        if (!FileChecks::outputFolderCheck(m_job.outputFolder.trimmed())) {
+            if (m_view)
+                m_view->selectOutputFolder();
+            return false;
+        }
+        if (m_job.printOutput == 1 && !DefaultPrinter::available()) {
+            MessageReporter::report(QString(), MessageId::NoDefaultPrinter);
+            if (m_view)
+                m_view->focusPrintCheck();
+            return false;
+        }
+        return true;
+    }
+
+    bool askValues()
+    {
+        const MacroTable rows = MacroExchange::table();
+        return rows.isEmpty() || askMacroValues(m_job, rows);
+    }
+
+    bool writeRunCopy()
+    {
+        if (JobFileWriter::write(RunDriver::runCopyPath(), m_job, m_publish, true, true))
+            return true;
+        PromptAnswers::clear();
+        return false;
+    }
+
+    // The busy notice, the run alert, and the main window out of the way while the
+    // application works.
+    bool stepAside()
+    {
+        m_host = RunHost::current();
+        if (m_host) {
+            m_host->setBusyNotice(StringTable::text(MessageId::BusyCaption),
+                                  StringTable::text(MessageId::BusyText));
+            m_host->rememberWindowState();
+        }
+        if (!acknowledgeAlert()) {
+            PromptAnswers::clear();
+            return false;
+        }
+        if (m_host)
+            m_host->minimizeMainWindow();
+        return true;
+    }
+
+    bool startAndLogOn()
+    {
+        if (QString error; !Registration::check(&error))
+            MessageReporter::report(QString(), MessageId::CannotRegister);
+        const ServerRecord server = ServerTable::instance().chooseForRun(m_state);
+        if (const CallResult created =
+                AutoApplication::create(QLatin1String(ClassRegistry::ProgId), &m_app);
+            !created.ok || !m_app) {
+            reportWithCause(QString(), MessageId::CannotStartApplication, created.text);
+            finish();
+            return false;
+        }
+        bool loggedOn = false;
+        const CallResult logon = ServerConnection::connectAndLogOn(*m_app, server, &loggedOn);
+        if (!logon.ok || !loggedOn) {
+            m_app->Quit();
+            reportWithCause(
+                ServerConnection::message302Prefix(ServerConnection::connectionString(server),
+                                                   ServerConnection::userText(server)),
+                MessageId::CannotConnect, causeOf(*m_app));
+            finish();
+            return false;
+        }
+        return true;
+    }
+
+    // The data editor window and the options.
+    bool prepareApplication()
+    {
+        m_visibleSetting = ProgramSettings::qorvVisible();
+        m_visible = m_visibleSetting != 1 || m_state.keepOpen;
+        if (!m_app->GetDataEditorWindow(&m_editor).ok || !m_app->GetOptions(&m_options).ok ||
+            !m_options.SetOutputType(m_job.intOutputType).ok ||
+            !m_editor.SetVisible(m_visible).ok) {
+            m_app->Quit();
+            reportWithCause(QString(), MessageId::CannotLoadDataEditor, causeOf(*m_app));
+            finish();
+            return false;
+        }
+        return true;
+    }
+
+    bool runSyntax()
+    {
+        if (m_skipRun)
+            return true;
+        const CallResult ran = m_app->RunSyntax(
+            RunDriver::runCopyPath(), m_job.strSyntaxInput == QLatin1String("BATCH"),
+            m_job.strSyntaxError == QLatin1String("STOP"), 0, true);
+        if (ran.ok)
+            return true;
+        m_app->Quit();
+        reportWithCause(QString(), MessageId::SyntaxFailed, causeOf(*m_app));
+        finish();
+        return false;
+    }
+
+    bool processOutput()
+    {
+        QStringList skipped;
+        const bool generic =
+            OutputProcessor::process(*m_app, m_options, m_job, m_visible, &m_document, &skipped)
+                .isEFail();
+        // A skipped output step is not hidden: an unattended run that lost its output must
+        // not look like a success.
+        for (const QString &text : skipped)
+            MessageReporter::reportText(text);
+        if (generic) {
+            endWithGenericFailure();
+            keepApplication();
+            return false;
+        }
+        return true;
+    }
+
+    void publish()
+    {
+        if (g_publish && m_document.isValid())
+            g_publish(m_job, m_publish, m_document);
+    }
+
+    // "Qorv Visible" 2 or "-o" leave the application open and show its data editor; 1 and 3
+    // close the document and quit it.
+    void leaveOrQuit()
+    {
+        if (m_visibleSetting == 2 || m_state.keepOpen) {
+            if (m_editor.SetVisible(true).isEFail()) {
+                endWithGenericFailure();
+                keepApplication();
+                return;
+            }
+            keepApplication();
+        } else if (m_visibleSetting == 1 || m_visibleSetting == 3) {
+            if (m_document.isValid() && m_document.Close().isEFail()) {
+                endWithGenericFailure();
+                keepApplication();
+                return;
+            }
+            const CallResult quit = m_app->Quit();
+            if (quit.isEFail()) {
+                endWithGenericFailure();
+                return;
+            }
+            // An application that did not answer Quit or did not end after it was ended.
+            if (!quit.ok && !causeOf(*m_app).isEmpty())
+                MessageReporter::reportText(causeOf(*m_app));
+        }
+        finish();
+    }
+
+    void keepApplication() { g_keptOpen.push_back(std::move(m_app)); }
+
+    JobRecord &m_job;
+    const AppState &m_state;
+    JobView *m_view;
+    const bool m_skipRun;
+    PublishRecord m_fallbackPublish;
+    PublishRecord &m_publish;
+    RunHost *m_host = nullptr;
+    std::unique_ptr<AutoApplication> m_app;
+    int m_visibleSetting = 1;
+    bool m_visible = false;
+    AutoWindow m_editor;
+    AutoOptions m_options;
+    AutoDocument m_document;
+};
 } // namespace
 
 void RunDriver::setPublishHook(PublishHook hook)
@@ -162,177 +385,5 @@ void RunDriver::run(JobRecord *job)
     if (!job || g_running)
         return;
     RunningGuard running;
-    const AppState &state = AppState::instance();
-    JobView *view = job->view();
-
-    // 1. A job whose comments begin with "Test Me!!!" connects but runs no syntax.
-    const bool skipRun = job->comments.left(10).contains(QLatin1String("Test Me!!!"));
-
-    // 2. The syntax files, in list order.
-    if (!skipRun) {
-        if (job->syntaxFiles.isEmpty()) {
-            MessageReporter::report(QString(), 40);
-            return;
-        }
-        for (int i = 0; i < job->syntaxFiles.size(); ++i) {
-            // A folder or a file that cannot be read would run nothing: refused as missing.
-            if (!FileChecks::isReadableFile(job->syntaxFiles.at(i))) {
-                MessageReporter::report(job->syntaxFiles.at(i), 36);
-                if (view)
-                    view->focusSyntaxFile(i);
-                return;
-            }
-        }
-    }
-
-    // 3. The output folder.
-    if (!FileChecks::outputFolderCheck(job->outputFolder.trimmed())) {
-        if (view)
-            view->selectOutputFolder();
-        return;
-    }
-
-    // 4. A printer when the output is to be printed.
-    if (job->printOutput == 1 && !DefaultPrinter::available()) {
-        MessageReporter::report(QString(), 132);
-        if (view)
-            view->focusPrintCheck();
-        return;
-    }
-
-    // 5, 6. The macro values.
-    const MacroTable rows = MacroExchange::table();
-    if (!rows.isEmpty() && !askMacroValues(*job, rows))
-        return;
-
-    // 7. The run copy.
-    const int jobNumber = job->jobNumber;
-    OpenJobTable &table = OpenJobTable::instance();
-    PublishRecord fallbackPublish;
-    PublishRecord &publish = table.isValid(jobNumber) ? table.publish(jobNumber) : fallbackPublish;
-    if (!JobFileWriter::write(runCopyPath(), *job, publish, true, true)) {
-        PromptAnswers::clear();
-        return;
-    }
-
-    // 8, 9. Busy notice and the main window's state.
-    RunHost *host = RunHost::current();
-    if (host) {
-        host->setBusyNotice(StringTable::text(98), StringTable::text(99));
-        host->rememberWindowState();
-    }
-
-    // 10. The run alert.
-    if (!acknowledgeAlert()) {
-        PromptAnswers::clear();
-        return;
-    }
-
-    // 11. Out of the way while the application works.
-    if (host)
-        host->minimizeMainWindow();
-
-    // 12. Registration of the statistics application.
-    if (QString error; !Registration::check(&error))
-        MessageReporter::report(QString(), 305);
-
-    // 13. The server.
-    const ServerRecord server = ServerTable::instance().chooseForRun(state);
-
-    // 14. The application.
-    std::unique_ptr<AutoApplication> app;
-    if (const CallResult created =
-            AutoApplication::create(QLatin1String(ClassRegistry::ProgId), &app);
-        !created.ok || !app) {
-        reportWithCause(QString(), 301, created.text);
-        finish();
-        return;
-    }
-
-    // 15. Connect and log on.
-    bool loggedOn = false;
-    const CallResult logon = ServerConnection::connectAndLogOn(*app, server, &loggedOn);
-    if (!logon.ok || !loggedOn) {
-        app->Quit();
-        reportWithCause(
-            ServerConnection::message302Prefix(ServerConnection::connectionString(server),
-                                               ServerConnection::userText(server)),
-            302, causeOf(*app));
-        finish();
-        return;
-    }
-    bool applicationOpen = true;
-
-    // 16. The data editor window and the options.
-    const int visibleSetting = ProgramSettings::qorvVisible();
-    const bool visible = visibleSetting != 1 || state.keepOpen;
-    AutoWindow editor;
-    AutoOptions options;
-    if (!app->GetDataEditorWindow(&editor).ok || !app->GetOptions(&options).ok ||
-        !options.SetOutputType(job->intOutputType).ok || !editor.SetVisible(visible).ok) {
-        app->Quit();
-        reportWithCause(QString(), 303, causeOf(*app));
-        finish();
-        return;
-    }
-
-    // 17. The syntax.
-    if (!skipRun) {
-        const CallResult ran =
-            app->RunSyntax(runCopyPath(), job->strSyntaxInput == QLatin1String("BATCH"),
-                           job->strSyntaxError == QLatin1String("STOP"), 0, true);
-        if (!ran.ok) {
-            app->Quit();
-            reportWithCause(QString(), 304, causeOf(*app));
-            finish();
-            return;
-        }
-    }
-
-    // 18. The output.
-    AutoDocument document;
-    QStringList skipped;
-    const bool generic =
-        OutputProcessor::process(*app, options, *job, visible, &document, &skipped).isEFail();
-    // A skipped output step is not hidden: an unattended run that lost its output must not
-    // look like a success.
-    for (const QString &text : skipped)
-        MessageReporter::reportText(text);
-    if (generic) {
-        endWithGenericFailure();
-        g_keptOpen.push_back(std::move(app));
-        return;
-    }
-
-    // 19. Publishing.
-    if (g_publish && document.isValid())
-        g_publish(*job, publish, document);
-
-    // 20. Leave the application open or close it.
-    if (visibleSetting == 2 || state.keepOpen) {
-        if (editor.SetVisible(true).isEFail()) {
-            endWithGenericFailure();
-            g_keptOpen.push_back(std::move(app));
-            return;
-        }
-        g_keptOpen.push_back(std::move(app));
-    } else if (visibleSetting == 1 || visibleSetting == 3) {
-        if (document.isValid() && document.Close().isEFail()) {
-            endWithGenericFailure();
-            g_keptOpen.push_back(std::move(app));
-            return;
-        }
-        if (applicationOpen) {
-            applicationOpen = false;
-            const CallResult quit = app->Quit();
-            if (quit.isEFail()) {
-                endWithGenericFailure();
-                return;
-            }
-            // An application that did not answer Quit or did not end after it was ended.
-            if (!quit.ok && !causeOf(*app).isEmpty())
-                MessageReporter::reportText(causeOf(*app));
-        }
-    }
-    finish();
+    JobRun(*job).perform();
 }

@@ -31,12 +31,10 @@ private:
 void TestCommandLine::init()
 {
     m_env = std::make_unique<TestEnvironment>();
-    MessageReporter::setDisplayOverride(true);
 }
 
 void TestCommandLine::cleanup()
 {
-    MessageReporter::setDisplayOverride(std::nullopt);
     m_env.reset();
 }
 

@@ -93,12 +93,10 @@ private:
 void TestReporter::init()
 {
     m_env = std::make_unique<TestEnvironment>();
-    MessageReporter::setDisplayOverride(true);
 }
 
 void TestReporter::cleanup()
 {
-    MessageReporter::setDisplayOverride(std::nullopt);
     m_env.reset();
 }
 
@@ -203,7 +201,8 @@ void TestReporter::undefinedIdShowsTitle()
 void TestReporter::noDisplay()
 {
     // Nobody can answer: standard error and the log, and 0 as from a silent report.
-    MessageReporter::setDisplayOverride(false);
+    HeadlessInteraction headless;
+    Interaction::install(&headless);
     StderrCapture capture(m_env->path(QStringLiteral("stderr.txt")));
     QCOMPARE(MessageReporter::report(QStringLiteral("/tmp/x.qpj"), 44, 4), 0);
     QCOMPARE(MessageReporter::showBox(QStringLiteral("Error! not a job"), 48), 0);

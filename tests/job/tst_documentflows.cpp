@@ -105,7 +105,6 @@ private Q_SLOTS:
     void init()
     {
         m_env = std::make_unique<TestEnvironment>();
-        MessageReporter::setDisplayOverride(true);
         OpenJobTable::instance().reset();
         MacroExchange::table().clear();
         registerChartFormats();
@@ -119,7 +118,6 @@ private Q_SLOTS:
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::setPermissions(m_env->tempFolder(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        MessageReporter::setDisplayOverride(std::nullopt);
         OpenJobTable::instance().reset();
         m_env.reset();
     }

@@ -71,7 +71,6 @@ private Q_SLOTS:
     void init()
     {
         m_env = std::make_unique<TestEnvironment>();
-        MessageReporter::setDisplayOverride(true);
         OpenJobTable::instance().reset();
         MacroExchange::table().clear();
         PromptAnswers::clear();
@@ -85,7 +84,6 @@ private Q_SLOTS:
     {
         JobWindowHost::install(nullptr);
         JobFileWriter::setDateOverride(QString());
-        MessageReporter::setDisplayOverride(std::nullopt);
         OpenJobTable::instance().reset();
         m_env.reset();
     }

@@ -20,14 +20,11 @@ TestEnvironment::TestEnvironment()
     AppState::reset();
     AppState::instance().logFolder = workFolder();
     Interaction::install(&m_interaction);
-    // Boxes are answered by the scripted interaction even on the offscreen platform.
-    MessageReporter::setDisplayOverride(true);
 }
 
 TestEnvironment::~TestEnvironment()
 {
     Interaction::install(nullptr);
-    MessageReporter::setDisplayOverride(std::nullopt);
     AppState::reset();
     QDir::setCurrent(m_oldCwd);
     if (m_oldRegistry.isNull())

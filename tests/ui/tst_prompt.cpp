@@ -206,7 +206,7 @@ void TestPrompt::tabbingIntoHiddenRowScrollsIt()
 
 void TestPrompt::okHandsOverUntrimmedValues()
 {
-    QtInteraction interaction(true);
+    QtInteraction interaction;
     const QList<Row> rows = {{QStringLiteral("Year"), QStringLiteral("2026")},
                              {QStringLiteral(" Region "), QStringLiteral("north")}};
     QString caption;
@@ -232,7 +232,7 @@ void TestPrompt::cancelAndFrameCloseLeaveItCancelled_data()
 void TestPrompt::cancelAndFrameCloseLeaveItCancelled()
 {
     QFETCH(bool, byFrame);
-    QtInteraction interaction(true);
+    QtInteraction interaction;
     driveNextModal([byFrame](QWidget *modal) {
         child<QLineEdit>(modal, "DefValue1")->setText(QStringLiteral("typed"));
         if (byFrame)
@@ -258,7 +258,7 @@ void TestPrompt::silentUseReadsDefaultsWithoutShowing()
     QVERIFY(dialog.answers().isEmpty());
 
     // Without a display the interaction takes the defaults and shows nothing.
-    QtInteraction headless(false);
+    HeadlessInteraction headless;
     QStringList answers;
     QVERIFY(headless.promptValues(QStringLiteral("c"), frmPrompt::rowsFrom(table), &answers));
     QCOMPARE(answers, dialog.values());

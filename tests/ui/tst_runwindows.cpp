@@ -101,7 +101,7 @@ void TestRunWindows::runAlertOkStoresHideAlert_data()
 void TestRunWindows::runAlertOkStoresHideAlert()
 {
     QFETCH(bool, checked);
-    QtInteraction interaction(true);
+    QtInteraction interaction;
     QString title;
     QString label;
     QString box;
@@ -124,7 +124,7 @@ void TestRunWindows::runAlertOkStoresHideAlert()
 
 void TestRunWindows::runAlertClosedByFrameIsNotAcknowledged()
 {
-    QtInteraction interaction(true);
+    QtInteraction interaction;
     driveNextModal([](QWidget *modal) {
         child<QCheckBox>(modal, "ckLeaveMeALone")->setChecked(true);
         modal->close();
@@ -135,7 +135,7 @@ void TestRunWindows::runAlertClosedByFrameIsNotAcknowledged()
     QCOMPARE(SettingsStore::instance().readProgramSetting(QStringLiteral("HideAlert")), QString());
 
     // Without a display nobody can answer: the alert counts as acknowledged.
-    QVERIFY(QtInteraction(false).runAlert(&dontShowAgain));
+    QVERIFY(HeadlessInteraction().runAlert(&dontShowAgain));
 }
 
 void TestRunWindows::printsJobFileLineByLine()
@@ -213,7 +213,7 @@ void TestRunWindows::messageBoxStyles()
     QFETCH(int, button);
     QFETCH(int, result);
     QFETCH(int, icon);
-    QtInteraction interaction(true);
+    QtInteraction interaction;
     QString caption;
     QString text;
     int shownIcon = -1;
@@ -256,7 +256,7 @@ void TestRunWindows::fileFilters()
 void TestRunWindows::openDialogReturnsChosenFile()
 {
     const QString job = m_env->writeFile(QStringLiteral("jobs/one.qpj"), "*Creator/owner: a.\r\n");
-    QtInteraction interaction(true);
+    QtInteraction interaction;
     QStringList filters;
     QString title;
     driveNextModal([&](QWidget *modal) {
