@@ -168,6 +168,11 @@ bool Application::followCommandLine()
         state.quitRequest = true;
         return true;
     }
+    // Nobody could see or close an editor holding the named jobs: refuse before opening.
+    if (!m_frame && !state.runMode) {
+        endWithoutWindows();
+        return true;
+    }
     if (!state.hidden && m_frame)
         m_frame->show();
     openNamedFiles();
@@ -199,6 +204,14 @@ void Application::openNamedFiles()
             if (state.silent)
                 state.quitRequest = true;
             MessageReporter::report(name, MessageId::FileNotFound);
+            m_couldNotStart = m_couldNotStart || state.runMode;
+            continue;
+        }
+        // A folder, FIFO or device is no job file; reading one could wait or fill the disk.
+        if (!FileChecks::isRegularFile(name)) {
+            if (state.runMode)
+                state.quitRequest = true;
+            MessageReporter::report(name, 38);
             m_couldNotStart = m_couldNotStart || state.runMode;
             continue;
         }

@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "Platform.h"
+#include "TerminationSignals.h"
 #include "Usage.h"
 
 #include <QApplication>
@@ -27,10 +28,12 @@ int main(int argc, char *argv[])
         if (qstricmp(argv[i], "--check") == 0)
             qputenv("QT_QPA_PLATFORM", "offscreen");
     Platform::prepareEnvironment();
+    Platform::removeStaleTempFolders();
     if (!Platform::hasDisplay())
         qInstallMessageHandler(quietHandler);
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qorvprod"));
+    TerminationSignals::install();
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     int status = 0;
@@ -38,6 +41,7 @@ int main(int argc, char *argv[])
         Application application(arguments);
         status = application.exec();
     }
+    Platform::removePrivateTempFolder();
     if (!Platform::hasDisplay()) {
         // Every file is closed and every child has been told to end by now. Tearing down the
         // offscreen platform would load the whole font configuration only to release it,

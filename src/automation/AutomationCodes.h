@@ -20,4 +20,6 @@ inline constexpr quint32 TypeMismatch = 0x80020005u;      // DISP_E_TYPEMISMATCH
 inline constexpr quint32 BadParamCount = 0x8002000Eu;     // DISP_E_BADPARAMCOUNT
 inline constexpr quint32 BadHandle = 0x80070006u;         // E_HANDLE
 inline constexpr quint32 NoPrinter = 0x80070709u;         // no default printer
+inline constexpr quint32 Timeout = 0x8001011Fu;           // RPC_E_TIMEOUT: no answer in time
+inline constexpr quint32 ReplyTooLarge = 0x8007000Eu;     // E_OUTOFMEMORY: reply over the limit
 } // namespace AutomationCodes

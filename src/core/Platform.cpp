@@ -7,8 +7,17 @@
 #include <QLocale>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <csignal>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+const QLatin1String PrivatePrefix("qorvprod-");
+// The private folder once made (ending in "/"), or empty.
+QString g_privateFolder;
+} // namespace
 
 QString Platform::programFolder()
 {
@@ -25,9 +34,65 @@ QString Platform::programFolder()
 QString Platform::tempFolder()
 {
     QString folder = QDir::tempPath();
+    // A TMPDIR that does not exist has no canonical path: it is named as given, so writes
+    // there fail, rather than landing in the root folder.
+    if (folder.isEmpty())
+        folder = QDir::cleanPath(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")));
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
+}
+
+QString Platform::privateTempFolder()
+{
+    const QString temp = tempFolder();
+    // Made again when the temporary folder changed (TMPDIR set anew) or the folder is gone.
+    if (!g_privateFolder.isEmpty() && g_privateFolder.startsWith(temp) &&
+        QFileInfo(g_privateFolder).isDir())
+        return g_privateFolder;
+    g_privateFolder.clear();
+    QByteArray name = QFile::encodeName(temp + PrivatePrefix + QString::number(::getpid()) +
+                                        QStringLiteral("-XXXXXX"));
+    // mkdtemp creates the folder exclusively with mode 0700.
+    // When it cannot be made (a missing, read-only or full temporary folder), the files
+    // are written to the temporary folder itself, where the write fails and says why; no
+    // link planted there is followed, as every file is created exclusively or renamed into
+    // place.
+    if (::mkdtemp(name.data()) == nullptr)
+        return temp;
+    g_privateFolder = QFile::decodeName(name) + QLatin1Char('/');
+    return g_privateFolder;
+}
+
+void Platform::removePrivateTempFolder()
+{
+    if (g_privateFolder.isEmpty())
+        return;
+    QDir(g_privateFolder).removeRecursively();
+    g_privateFolder.clear();
+}
+
+void Platform::removeStaleTempFolders()
+{
+    const QDir temp(tempFolder());
+    const QStringList entries =
+        temp.entryList({PrivatePrefix + QLatin1Char('*')},
+                       QDir::Dirs | QDir::NoSymLinks | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries) {
+        const QStringList parts = entry.split(QLatin1Char('-'));
+        bool isNumber = false;
+        const qint64 pid = parts.size() == 3 ? parts.at(1).toLongLong(&isNumber) : 0;
+        if (!isNumber || pid <= 0 || pid == ::getpid())
+            continue;
+        const QString path = temp.filePath(entry);
+        struct stat info;
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != ::geteuid())
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue; // still running, or not ours to judge
+        QDir(path).removeRecursively();
+    }
 }
 
 QString Platform::logonName()

@@ -10,6 +10,16 @@ public:
     static QString programFolder();
     // The temporary folder, always ending in "/" (honours TMPDIR).
     static QString tempFolder();
+    // The program's own folder below the temporary folder, ending in "/": made on first use
+    // with a unique name ("qorvprod-" + process id + "-" + random) and mode 0700, so no other
+    // user can plant files or links in it. The run copy and the working copies live there.
+    // When it cannot be made, the temporary folder itself.
+    static QString privateTempFolder();
+    // Removes the private folder with everything in it (at the program's end).
+    static void removePrivateTempFolder();
+    // Removes private folders left by processes of this user that no longer run (a program
+    // killed outright cannot remove its own).
+    static void removeStaleTempFolders();
     // The login name of the effective user.
     static QString logonName();
     // 1028, 1041, 1042, 2052 for the four East Asian locales, else 1033.

@@ -12,7 +12,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr int kLockTimeoutMs = 10000;
@@ -58,9 +60,16 @@ void RegistryFile::refresh()
         return;
     }
     state = State::Unreadable;
-    QFile file(path);
-    if (now.error != 0 || !file.open(QIODevice::ReadOnly)) {
-        problem = now.error != 0 ? QString::fromLocal8Bit(strerror(now.error)) : file.errorString();
+    QFile file;
+    // Opened without waiting, so a FIFO in its place cannot hold the program up; the check
+    // below refuses it.
+    const int fd = now.error != 0 ? -1
+                                  : ::open(QFile::encodeName(path).constData(),
+                                           O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        problem = QString::fromLocal8Bit(strerror(now.error != 0 ? now.error : errno));
+        if (fd >= 0)
+            ::close(fd);
         return;
     }
     struct stat st;
@@ -69,6 +78,7 @@ void RegistryFile::refresh()
         return;
     }
     stamp = FileStamp::of(st);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         problem = file.errorString();
@@ -116,7 +126,10 @@ bool RegistryFile::mutate(const std::function<bool(RegistryDocument &)> &change,
         return false;
     }
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    const bool folderIsNew = !QFileInfo::exists(folder);
+    if (!QDir().mkpath(folder) ||
+        (folderIsNew &&
+         !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))) {
         lastError = QStringLiteral("The folder \"%1\" for the settings file cannot be made.")
                         .arg(QDir::toNativeSeparators(folder));
         return false;
@@ -140,7 +153,12 @@ bool RegistryFile::mutate(const std::function<bool(RegistryDocument &)> &change,
         return false;
     QSaveFile out(path);
     const QByteArray bytes = RegistryFileFormat::serialise(next);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    // The file can hold passwords: a new one is readable by its owner only (a file that
+    // exists keeps its mode). The mode is set before anything is written.
+    const bool fileIsNew = state == State::Missing;
+    if (!out.open(QIODevice::WriteOnly) ||
+        (fileIsNew && !out.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) ||
+        out.write(bytes) != bytes.size() || !out.commit()) {
         lastError = QStringLiteral("The settings file \"%1\" cannot be written (%2).")
                         .arg(QDir::toNativeSeparators(path), out.errorString());
         return false;

@@ -70,6 +70,17 @@ bool decode(const QByteArray &bytes, QString *text, QString *why)
         *why = QStringLiteral("NUL characters in the text");
         return false;
     }
+    // A surrogate without its partner has no character to stand for: written back it would
+    // turn into "?" and the value would change.
+    for (qsizetype i = 0; i < text->size(); ++i) {
+        const QChar c = text->at(i);
+        if (c.isHighSurrogate() && i + 1 < text->size() && text->at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            *why = QStringLiteral("a lone UTF-16 surrogate in the text");
+            return false;
+        }
+    }
     return true;
 }
 

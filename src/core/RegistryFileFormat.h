@@ -12,8 +12,9 @@
 // place.
 //
 // The file counts as damaged, and then reads as empty and is never rewritten by a read, when:
-// its bytes cannot be decoded (invalid UTF-8, odd-length UTF-16, NUL characters); the header is
-// missing or different; a line other than a blank or a comment stands before the first section;
+// its bytes cannot be decoded (invalid UTF-8, odd-length UTF-16, a lone surrogate, NUL
+// characters); the header is missing or different; a line other than a blank or a comment
+// stands before the first section;
 // a section line lacks its closing bracket, names no key, or deletes a key ("[-...]"); a value
 // line is neither @= nor a quoted name followed by "="; a quoted name or string is unterminated
 // or followed by other text; a value's data is none of a string, "-", dword: or hex...:; or the

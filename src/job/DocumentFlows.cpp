@@ -60,7 +60,7 @@ Interaction::FileDialog jobFileDialog(int titleId, const QString &fileName, bool
 
 QString DocumentFlows::nextWorkingCopyName()
 {
-    return Platform::tempFolder() + QStringLiteral("newfile") +
+    return Platform::privateTempFolder() + QStringLiteral("newfile") +
            QString::number(OpenJobTable::instance().count() + 1) + QStringLiteral(".qpj");
 }
 
@@ -94,7 +94,7 @@ int DocumentFlows::makeFirstJob()
     JobRecord &job = *table.record(number);
     job.setTitle(StringTable::text(101));
     fillNewJob(job);
-    job.strTempFileName = Platform::tempFolder() + QStringLiteral("newfile1.qpj");
+    job.strTempFileName = Platform::privateTempFolder() + QStringLiteral("newfile1.qpj");
     job.strRealFileName.clear();
     showNewJob(number);
     return number;
@@ -120,6 +120,10 @@ int DocumentFlows::fileOpen()
         const QString chosen = Interaction::current().openFileName(request);
         if (chosen.isEmpty())
             return 0;
+        if (FileChecks::fileExists(chosen) && !FileChecks::isRegularFile(chosen)) {
+            MessageReporter::report(chosen, 38);
+            continue;
+        }
         const QString workingCopy =
             FileChecks::fileExists(chosen) ? makeWorkingCopy(chosen) : QString();
         if (workingCopy.isEmpty()) {

@@ -18,7 +18,7 @@ public:
     };
 
     // The name of the next working copy: "newfile" + (entries in the table + 1) + ".qpj"
-    // in the temporary folder.
+    // in the private temporary folder.
     static QString nextWorkingCopyName();
     // Copies the file at path to the next working copy name, atomically, and makes the copy
     // writable. A path that does not exist yet (Save As to a new name) is not copied: a

@@ -8,6 +8,8 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +58,41 @@ bool FileChecks::userMayWrite(const QString &path)
 bool FileChecks::fileExists(const QString &path)
 {
     return probe(path) == Probe::Exists;
+}
+
+bool FileChecks::isRegularFile(const QString &path)
+{
+    struct stat info;
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
+           S_ISREG(info.st_mode);
+}
+
+bool FileChecks::isReadableFile(const QString &path)
+{
+    return isRegularFile(path) && ::access(QFile::encodeName(path).constData(), R_OK) == 0;
+}
+
+bool FileChecks::openRegularFile(QFile &file, const QString &path, QString *error)
+{
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail(QStringLiteral("not a regular file"));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(file.errorString());
+    }
+    return true;
 }
 
 bool FileChecks::fileWritable(const QString &path)
@@ -118,9 +155,9 @@ bool FileChecks::copyReplacing(const QString &source, const QString &target, QSt
             *error = text;
         return false;
     };
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(in.errorString());
+    QFile in;
+    if (QString reason; !openRegularFile(in, source, &reason))
+        return fail(reason);
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return fail(out.errorString());

@@ -3,6 +3,7 @@
 #include <QString>
 
 class JobRecord;
+class QFile;
 
 // The file and folder checks that the document flows, the run driver and the dialogs share.
 // Each check that reports does so through the message reporter and returns a flag.
@@ -17,6 +18,14 @@ class FileChecks
 public:
     // True when the path's attributes can be read (a file or a folder).
     static bool fileExists(const QString &path);
+    // True when the path (links followed) is a regular file: not a folder, FIFO or device,
+    // which would make a reader wait for ever or read without end.
+    static bool isRegularFile(const QString &path);
+    // True for a regular file the user may read.
+    static bool isReadableFile(const QString &path);
+    // Opens a regular file for reading. Anything else is refused without waiting (a FIFO
+    // with no writer would block the open) and false is returned with a description.
+    static bool openRegularFile(QFile &file, const QString &path, QString *error = nullptr);
     // False only when the path exists and is read-only; true for a missing path.
     static bool fileWritable(const QString &path);
     // True for an empty text; false for a folder that is missing, cannot be examined or is

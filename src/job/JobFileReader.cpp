@@ -141,11 +141,10 @@ bool Parser::macroBlock()
                                        "begins in line %1.")
                             .arg(start));
         // The marker and the words are ASCII: the bytes can be compared as they stand.
-        const bool end = line.contains("*End Macro Symbols.");
-        if (line != "*End Macro Symbols.")
-            m_job.macros.append(MacroRowParser::parse(line));
-        if (end)
+        // Only the marker as the whole line ends the block: a prompt may quote it.
+        if (line.trimmed() == "*End Macro Symbols.")
             break;
+        m_job.macros.append(MacroRowParser::parse(line));
     }
     // The exchange ends up holding the job's rows, as if copied after each row.
     MacroExchange::copyTo(m_job.macros);

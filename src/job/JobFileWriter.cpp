@@ -84,8 +84,8 @@ void writeDefinitions(LineWriter &out, const MacroTable &rows)
 // A file that cannot be read contributes nothing.
 void inlineSyntaxFile(LineWriter &out, const QString &path)
 {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
+    QFile in;
+    if (!FileChecks::openRegularFile(in, path))
         return;
     constexpr qint64 blockSize = 1024 * 1024;
     QByteArray buffer;
@@ -242,10 +242,11 @@ bool JobFileWriter::write(const QString &target, JobRecord &record, const MacroT
     bool ok = false;
     if (keepTitle) {
         // The print and run copies are scratch files, read once right after: written fresh in
-        // place of the old one, which is removed first.
+        // place of the old one, which is removed first. The new file is created exclusively,
+        // so a link or file planted at the name is never followed or written through.
         QFile::remove(target);
         QFile file(target);
-        ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        ok = file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
              writeBody(file, record, rows, publish, inlineSyntax) && file.flush();
         file.close();
         ok = ok && file.error() == QFileDevice::NoError && QFile::exists(target);

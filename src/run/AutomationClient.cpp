@@ -220,12 +220,5 @@ CallResult AutoApplication::Quit()
 {
     if (!m_owned)
         return CallResult::failure(AutomationCodes::NoObject, QStringLiteral("no application"));
-    CallResult r = call(QStringLiteral("Quit"));
-    if (!r.ok) {
-        // An application that ended cleanly while answering has done what Quit asks.
-        if (m_owned->waitForExit(2000) && !m_owned->crashed() && m_owned->exitStatus() == 0)
-            r = CallResult::success();
-    }
-    m_owned->close(5000);
-    return r;
+    return m_owned->quit();
 }

@@ -25,7 +25,25 @@ public:
     static std::unique_ptr<AutomationConnection> start(const QStringList &command,
                                                        CallResult *error);
 
-    CallResult call(int object, const QString &method, const QJsonArray &args);
+    // The largest reply taken; a longer one ends the call and the application.
+    static constexpr qsizetype ReplyLimit = 64 * 1024 * 1024;
+    // The bound on the waits that need no work from the application: its first answer, the
+    // answer to Quit and its end after that. A minute, or QORV_AUTOMATION_TIMEOUT_MS.
+    static int waitBoundMs();
+
+    // Calls a method; waits at most timeoutMs for the answer (-1: as long as it takes, as a
+    // statistics run may take hours). The first call of a session always has the bound: a
+    // started program that never answers is no automation server. Past the bound the
+    // application is ended.
+    CallResult call(int object, const QString &method, const QJsonArray &args, int timeoutMs = -1);
+    // Asks the application to end (Quit on object 0) and reaps it; its answer and its end
+    // each have the bound, past which it is ended. An application that ended cleanly while
+    // answering counts as quit.
+    CallResult quit();
+    // Why the session failed when the application misbehaved: it ended (exit status or
+    // signal), closed its output, sent a bad or too large reply, or did not answer or end
+    // in time. Empty while the session is sound.
+    QString failureCause() const { return m_failureCause; }
 
     // True while the child has not been seen to end and its output is open.
     bool isOpen() const;
@@ -45,8 +63,13 @@ public:
 
 private:
     explicit AutomationConnection(std::unique_ptr<ChildProcess> child);
-    CallResult endedError() const;
+    CallResult endedError();
+    // Records the first cause (later failures follow from it) and returns a failure.
+    CallResult failWith(quint32 code, const QString &cause);
+    // Ends the child now and records why.
+    CallResult endWith(quint32 code, const QString &cause);
 
     std::unique_ptr<ChildProcess> m_child;
     int m_nextId = 1;
+    QString m_failureCause;
 };

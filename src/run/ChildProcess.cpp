@@ -1,5 +1,8 @@
 #include "ChildProcess.h"
 
+#include "StringTable.h"
+#include "TerminationSignals.h"
+
 #include <QElapsedTimer>
 
 #include <cerrno>
@@ -95,6 +98,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const QStringList &command, QS
     if (child->m_pidfd >= 0)
         ::fcntl(child->m_pidfd, F_SETFD, FD_CLOEXEC);
 #endif
+    TerminationSignals::addChild(pid);
     child->m_in = inPair[0];
     child->m_out = outPipe[0];
     child->m_err = errPipe[0];
@@ -127,11 +131,14 @@ bool ChildProcess::isOpen() const
 void ChildProcess::markEnded(int waitStatus)
 {
     m_reaped = true;
+    TerminationSignals::removeChild(m_pid);
     if (WIFEXITED(waitStatus)) {
         m_exitStatus = WEXITSTATUS(waitStatus);
     } else {
         m_exitStatus = -1;
         m_crashed = true;
+        if (WIFSIGNALED(waitStatus))
+            m_termSignal = WTERMSIG(waitStatus);
     }
 }
 
@@ -158,6 +165,7 @@ bool ChildProcess::reapNoHang()
     if (r < 0 && errno == ECHILD) {
         // Someone else reaped it (SIGCHLD ignored): it has ended all the same.
         m_reaped = true;
+        TerminationSignals::removeChild(m_pid);
         return true;
     }
     return false;
@@ -174,8 +182,13 @@ void ChildProcess::readStderr()
             m_diagnostics.append(buf, n);
             if (m_diagnostics.size() > DiagnosticsLimit)
                 m_diagnostics.remove(0, m_diagnostics.size() - DiagnosticsLimit);
-            if (m_forward) [[maybe_unused]]
-                auto w = ::write(STDERR_FILENO, buf, size_t(n));
+            if (m_forward) {
+                const qint64 pass = qBound(qint64(0), DiagnosticsPassLimit - m_passedOn, qint64(n));
+                if (pass > 0) [[maybe_unused]]
+                    auto w = ::write(STDERR_FILENO, buf, size_t(pass));
+                m_passedOn += pass;
+                m_dropped += n - pass;
+            }
             return;
         }
         if (n < 0 && errno == EINTR)
@@ -191,11 +204,13 @@ void ChildProcess::readStderr()
 // (output closed).
 bool ChildProcess::pump(int timeoutMs, const QByteArray *pendingWrite, qsizetype *written)
 {
-    pollfd fds[3];
+    pollfd fds[4];
     int count = 0;
     int outIndex = -1;
     int errIndex = -1;
     int inIndex = -1;
+    // A termination signal ends the program from here: these waits can last for hours.
+    const int wake = TerminationSignals::wakeDescriptor();
     if (m_out >= 0) {
         outIndex = count;
         fds[count++] = {m_out, POLLIN, 0};
@@ -210,7 +225,11 @@ bool ChildProcess::pump(int timeoutMs, const QByteArray *pendingWrite, qsizetype
     }
     if (count == 0)
         return false;
+    if (wake >= 0)
+        fds[count++] = {wake, POLLIN, 0};
     const int r = ::poll(fds, nfds_t(count), timeoutMs);
+    if (TerminationSignals::pending())
+        TerminationSignals::finish();
     if (r < 0)
         return errno == EINTR;
     if (r == 0)
@@ -246,12 +265,23 @@ bool ChildProcess::pump(int timeoutMs, const QByteArray *pendingWrite, qsizetype
 
 bool ChildProcess::takeLine(QByteArray *line)
 {
-    const qsizetype nl = m_outBuffer.indexOf('\n');
-    if (nl < 0)
+    // The search goes on where the last one ended, so a long line arriving in many reads
+    // costs time in proportion to its size.
+    const qsizetype nl = m_outBuffer.indexOf('\n', m_scanned);
+    if (nl < 0) {
+        m_scanned = m_outBuffer.size();
         return false;
+    }
     *line = m_outBuffer.left(nl);
     m_outBuffer.remove(0, nl + 1);
+    m_scanned = 0;
     return true;
+}
+
+void ChildProcess::discardOutput()
+{
+    m_outBuffer.clear();
+    m_scanned = 0;
 }
 
 void ChildProcess::drainOutput()
@@ -274,6 +304,8 @@ bool ChildProcess::waitForExit(int waitMs)
     QElapsedTimer timer;
     timer.start();
     while (!reapNoHang()) {
+        if (TerminationSignals::pending())
+            TerminationSignals::finish();
         if (timer.elapsed() >= waitMs)
             return false;
         if (m_out >= 0 || m_err >= 0)
@@ -298,6 +330,7 @@ void ChildProcess::close(int waitMs)
             if (r == m_pid)
                 markEnded(status);
             m_reaped = true;
+            TerminationSignals::removeChild(m_pid);
         }
     }
     while (m_err >= 0) {
@@ -310,4 +343,18 @@ void ChildProcess::close(int waitMs)
     closeFd(m_err);
     closeFd(m_pidfd);
     m_outClosed = true;
+    noteDroppedDiagnostics();
+}
+
+void ChildProcess::noteDroppedDiagnostics()
+{
+    if (m_dropped <= 0)
+        return;
+    const QByteArray note =
+        (StringTable::title() +
+         QStringLiteral(": %1 bytes of the application's standard error were not shown.\n")
+             .arg(m_dropped))
+            .toUtf8();
+    [[maybe_unused]] auto w = ::write(STDERR_FILENO, note.constData(), size_t(note.size()));
+    m_dropped = 0;
 }

@@ -26,10 +26,7 @@ constexpr int NotAJobFile = 38; // "is not a valid Jobwright file. ..."
 // permission would be left out of the run copy without a word.
 bool readableFile(const QString &path)
 {
-    if (!FileChecks::fileExists(path))
-        return false;
-    const QFileInfo info(path);
-    return info.isFile() && info.isReadable();
+    return FileChecks::fileExists(path) && FileChecks::isReadableFile(path);
 }
 
 // Whether the application would start: the run registers it anew when the registered class

@@ -68,7 +68,7 @@ QString chopLineEnd(QByteArray bytes)
 
 QString JobPrinter::printCopyPath()
 {
-    return Platform::tempFolder() + QStringLiteral("qorvprod.qpj");
+    return Platform::privateTempFolder() + QStringLiteral("qorvprod.qpj");
 }
 
 void JobPrinter::setLineHook(LineHook hook)

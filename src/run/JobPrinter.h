@@ -21,7 +21,7 @@ public:
 
     // Reports message 132 and prints nothing when there is no default printer.
     static Result print(JobRecord *job);
-    // The print copy: the temporary folder + "qorvprod.qpj".
+    // The print copy: the private temporary folder + "qorvprod.qpj".
     static QString printCopyPath();
 
     // Called after every printed line with its number (1-based) and the status window;

@@ -23,6 +23,7 @@
 #include "ServerTable.h"
 #include "SettingsStore.h"
 #include "StringTable.h"
+#include "TerminationSignals.h"
 
 #include <memory>
 #include <QFile>
@@ -39,12 +40,14 @@ struct RunningGuard
     RunningGuard()
     {
         g_running = true;
+        TerminationSignals::setRunInProgress(true);
         if (RunHost *host = RunHost::current())
             host->setRunning(true);
     }
     ~RunningGuard()
     {
         g_running = false;
+        TerminationSignals::setRunInProgress(false);
         if (RunHost *host = RunHost::current())
             host->setRunning(false);
     }
@@ -107,7 +110,26 @@ void finish()
 void endWithGenericFailure()
 {
     MessageReporter::report(QString(), MessageId::CannotSaveOutput);
+    QFile::remove(RunDriver::runCopyPath());
     PromptAnswers::clear();
+}
+
+// Reports message id after text; when the application misbehaved, the cause follows on
+// the next line, so the log says what the message alone cannot.
+void reportWithCause(const QString &text, int id, const QString &cause)
+{
+    if (cause.isEmpty()) {
+        MessageReporter::report(text, id);
+        return;
+    }
+    const QString message =
+        (text.isEmpty() ? QString() : text + QLatin1Char(' ')) + StringTable::text(id);
+    MessageReporter::reportText(message + QLatin1Char('\n') + cause);
+}
+
+QString causeOf(const AutoApplication &app)
+{
+    return app.connection() ? app.connection()->failureCause() : QString();
 }
 
 // One run of one job. Each step returns false when the run ends there, after it has reported
@@ -182,8 +204,10 @@ private:
         if (QString error; !Registration::check(&error))
             MessageReporter::report(QString(), MessageId::CannotRegister);
         const ServerRecord server = ServerTable::instance().chooseForRun(m_state);
-        if (!AutoApplication::create(QLatin1String(ClassRegistry::ProgId), &m_app).ok || !m_app) {
-            MessageReporter::report(QString(), MessageId::CannotStartApplication);
+        if (const CallResult created =
+                AutoApplication::create(QLatin1String(ClassRegistry::ProgId), &m_app);
+            !created.ok || !m_app) {
+            reportWithCause(QString(), MessageId::CannotStartApplication, created.text);
             finish();
             return false;
         }
@@ -191,10 +215,10 @@ private:
         const CallResult logon = ServerConnection::connectAndLogOn(*m_app, server, &loggedOn);
         if (!logon.ok || !loggedOn) {
             m_app->Quit();
-            MessageReporter::report(
+            reportWithCause(
                 ServerConnection::message302Prefix(ServerConnection::connectionString(server),
                                                    ServerConnection::userText(server)),
-                MessageId::CannotConnect);
+                MessageId::CannotConnect, causeOf(*m_app));
             finish();
             return false;
         }
@@ -210,7 +234,7 @@ private:
             !m_options.SetOutputType(m_job.intOutputType).ok ||
             !m_editor.SetVisible(m_visible).ok) {
             m_app->Quit();
-            MessageReporter::report(QString(), MessageId::CannotLoadDataEditor);
+            reportWithCause(QString(), MessageId::CannotLoadDataEditor, causeOf(*m_app));
             finish();
             return false;
         }
@@ -227,7 +251,7 @@ private:
         if (ran.ok)
             return true;
         m_app->Quit();
-        MessageReporter::report(QString(), MessageId::SyntaxFailed);
+        reportWithCause(QString(), MessageId::SyntaxFailed, causeOf(*m_app));
         finish();
         return false;
     }
@@ -273,10 +297,14 @@ private:
                 keepApplication();
                 return;
             }
-            if (m_app->Quit().isEFail()) {
+            const CallResult quit = m_app->Quit();
+            if (quit.isEFail()) {
                 endWithGenericFailure();
                 return;
             }
+            // An application that did not answer Quit or did not end after it was ended.
+            if (!quit.ok && !causeOf(*m_app).isEmpty())
+                MessageReporter::reportText(causeOf(*m_app));
         }
         finish();
     }
@@ -305,7 +333,7 @@ void RunDriver::setPublishHook(PublishHook hook)
 
 QString RunDriver::runCopyPath()
 {
-    return Platform::tempFolder() + QStringLiteral("qorvprod.qpj");
+    return Platform::privateTempFolder() + QStringLiteral("qorvprod.qpj");
 }
 
 bool RunDriver::isRunning()

@@ -23,7 +23,7 @@ public:
     // The run itself (the macro table is already in the exchange).
     static void run(JobRecord *job);
 
-    // The run copy: the temporary folder + "qorvprod.qpj".
+    // The run copy: the private temporary folder + "qorvprod.qpj".
     static QString runCopyPath();
     // True while a run is in progress.
     static bool isRunning();

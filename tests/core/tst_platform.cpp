@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -65,6 +66,8 @@ private Q_SLOTS:
     void holderInOtherProcess();
     void lockWithoutRuntimeFolder();
     void folders();
+    void privateTempFolder();
+    void staleTempFoldersRemoved();
 };
 
 void TestPlatform::secondInstanceInProcess()
@@ -141,3 +144,61 @@ void TestPlatform::folders()
 
 QTEST_MAIN(TestPlatform)
 #include "tst_platform.moc"
+
+// Made once per process and temporary folder, private to the user, gone with its contents.
+void TestPlatform::privateTempFolder()
+{
+    QTemporaryDir dir;
+    ScopedEnv tmp("TMPDIR", QFile::encodeName(dir.path()));
+    const QString folder = Platform::privateTempFolder();
+    QVERIFY(folder.startsWith(dir.path() + "/qorvprod-" + QString::number(getpid()) + "-"));
+    QVERIFY(folder.endsWith("/"));
+    QCOMPARE(Platform::privateTempFolder(), folder);
+    struct stat info;
+    QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+    QVERIFY(S_ISDIR(info.st_mode));
+    QCOMPARE(info.st_mode & 0777, 0700u);
+
+    QFile file(folder + "newfile1.qpj");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    Platform::removePrivateTempFolder();
+    QVERIFY(!QFileInfo::exists(folder));
+    // The next use makes a fresh one.
+    const QString again = Platform::privateTempFolder();
+    QVERIFY(QFileInfo(again).isDir());
+    Platform::removePrivateTempFolder();
+
+    // A temporary folder that cannot hold it: the files go there and fail there.
+    ScopedEnv missing("TMPDIR", QFile::encodeName(dir.filePath("missing")));
+    QCOMPARE(Platform::privateTempFolder(), dir.filePath("missing") + "/");
+}
+
+// Only folders of ended processes of this user go; running ones, links and other names stay.
+void TestPlatform::staleTempFoldersRemoved()
+{
+    QTemporaryDir dir;
+    ScopedEnv tmp("TMPDIR", QFile::encodeName(dir.path()));
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    QVERIFY(ended.waitForStarted());
+    const QString deadPid = QString::number(ended.processId());
+    QVERIFY(ended.waitForFinished());
+    const QString dead = dir.filePath("qorvprod-" + deadPid + "-aB3dE9");
+    const QString live = dir.filePath("qorvprod-" + QString::number(getppid()) + "-xY7zQ1");
+    const QString other = dir.filePath("qorvprod-notapid-abcdef");
+    QVERIFY(QDir().mkpath(dead + "/inner"));
+    QVERIFY(QDir().mkpath(live));
+    QVERIFY(QDir().mkpath(other));
+    const QString target = dir.filePath("target");
+    QVERIFY(QDir().mkpath(target));
+    const QString link = dir.filePath("qorvprod-" + deadPid + "-linked");
+    QVERIFY(QFile::link(target, link));
+
+    Platform::removeStaleTempFolders();
+    QVERIFY(!QFileInfo::exists(dead));
+    QVERIFY(QFileInfo(live).isDir());
+    QVERIFY(QFileInfo(other).isDir());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(QFileInfo(target).isDir());
+}

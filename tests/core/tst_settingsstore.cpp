@@ -89,6 +89,7 @@ private Q_SLOTS:
     void damagedFile_data();
     void damagedFile();
     void refusedWrites();
+    void fileModes();
     void concurrentWriters();
     void instanceFollowsEnvironment();
     void productInfo_data();
@@ -397,6 +398,9 @@ void TestSettingsStore::damagedFile_data()
         return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     };
     QTest::newRow("UTF-16 without mark") << utf16(header + key + value);
+    QTest::newRow("UTF-16 with a lone surrogate")
+        << QByteArray("\xff\xfe") + utf16(header + key + "\"Name\"=\"") +
+               QByteArray("\x00\xd8", 2) + utf16("\"\r\n");
     QTest::newRow("UTF-16 of odd length")
         << QByteArray("\xff\xfe") + utf16(header + key + value) + "x";
     QTest::newRow("text outside a key") << header + value + key + value;
@@ -457,6 +461,37 @@ void TestSettingsStore::refusedWrites()
     QVERIFY(!folder.write(Hive::CurrentUser, "K", "V", "x"));
     QVERIFY(!folder.lastError().isEmpty());
     QVERIFY(QFileInfo(env.workFolder()).isDir());
+
+    // Nor is a FIFO, and reading one does not wait for a writer.
+    const QString fifo = env.path("fifo.reg");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    SettingsStore pipe(fifo);
+    QCOMPARE(pipe.read(Hive::CurrentUser, "K", "V"), QString());
+    QVERIFY(!pipe.lastError().isEmpty());
+    QVERIFY(!pipe.write(Hive::CurrentUser, "K", "V", "x"));
+    struct stat info;
+    QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
+}
+
+// The file can hold server passwords: a new one is private to the user, and so is a folder
+// made for it. An existing file keeps the mode its owner gave it.
+void TestSettingsStore::fileModes()
+{
+    TestEnvironment env;
+    const QString path = env.path("config/Qorv/registry.reg");
+    SettingsStore fresh(path);
+    QVERIFY(fresh.write(Hive::CurrentUser, "K", "Password", "secret"));
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, 0600u);
+    QCOMPARE(::stat(QFile::encodeName(env.path("config/Qorv")).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, 0700u);
+
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+    QVERIFY(fresh.write(Hive::CurrentUser, "K", "Password", "other"));
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, 0640u);
 }
 
 void TestSettingsStore::concurrentWriters()

@@ -12,7 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 struct JobSpec
@@ -87,7 +90,23 @@ public:
 
     QString outputFolder() const { return env.path(QStringLiteral("out")); }
     QString jobPath() const { return env.path(QStringLiteral("jobs/weekly.qpj")); }
-    QString runCopy() const { return env.tempFolder() + QStringLiteral("/qorvprod.qpj"); }
+    // The run copy the application was given (in the run's private temporary folder).
+    QString runCopy() const
+    {
+        static const QRegularExpression given(
+            QStringLiteral("^Application\\.RunSyntax\\(\"([^\"]+)\""));
+        for (const QString &call : server.calls()) {
+            if (const QRegularExpressionMatch m = given.match(call); m.hasMatch())
+                return m.captured(1);
+        }
+        return {};
+    }
+    // Whatever the program left in the temporary folder.
+    QStringList tempLeftovers() const
+    {
+        return QDir(env.tempFolder())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    }
     QString log() const
     {
         return QString::fromUtf8(
@@ -155,9 +174,13 @@ void TestUnattended::successfulLocalRun()
         QStringLiteral("Application.Quit()"),
     };
     QCOMPARE(w.server.calls(), expected);
-    QVERIFY(!QFile::exists(w.runCopy()));
-    QCOMPARE(QDir(w.env.tempFolder()).entryList({QStringLiteral("newfile*")}, QDir::Files),
-             QStringList());
+    // A fresh private folder held the run copy; nothing is left behind.
+    QVERIFY2(QRegularExpression(QStringLiteral("^%1/qorvprod-[0-9]+-[A-Za-z0-9]{6}/qorvprod\\.qpj$")
+                                    .arg(QRegularExpression::escape(w.env.tempFolder())))
+                 .match(w.runCopy())
+                 .hasMatch(),
+             qPrintable(w.runCopy()));
+    QCOMPARE(w.tempLeftovers(), QStringList());
     QVERIFY(!QFile::exists(w.outputFolder() + QStringLiteral("/qorvprod.log")));
 }
 
@@ -294,24 +317,21 @@ void TestUnattended::failures_data()
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("lastCalls"); // the transcript's end; empty: no call at all
-    QTest::addColumn<bool>("runCopyKept");
 
-    QTest::newRow("no syntax file")
-        << Setup([](World &w) { w.job.syntax.clear(); }) << "At least one syntax file must be given"
-        << QStringList() << false;
+    QTest::newRow("no syntax file") << Setup([](World &w) { w.job.syntax.clear(); })
+                                    << "At least one syntax file must be given" << QStringList();
     QTest::newRow("a syntax file missing")
         << Setup([](World &w) { w.job.syntax << w.env.path(QStringLiteral("jobs/gone.qsy")); })
-        << "gone.qsy file cannot be found." << QStringList() << false;
+        << "gone.qsy file cannot be found." << QStringList();
     QTest::newRow("output folder read-only") << Setup([](World &w) {
         QFile::setPermissions(w.outputFolder(), QFile::ReadOwner | QFile::ExeOwner);
-    }) << "out is a read-only directory." << QStringList()
-                                             << false;
-    QTest::newRow("print wanted, no printer")
-        << Setup([](World &w) { w.job.print = true; }) << "There is no default printer."
-        << QStringList() << false;
-    QTest::newRow("run copy not written")
-        << Setup([](World &w) { QDir().mkpath(w.runCopy()); })
-        << "qorvprod.qpj file cannot be accessed." << QStringList() << true;
+    }) << "out is a read-only directory." << QStringList();
+    QTest::newRow("print wanted, no printer") << Setup([](World &w) { w.job.print = true; })
+                                              << "There is no default printer." << QStringList();
+    QTest::newRow("a syntax file is a folder") << Setup([](World &w) {
+        w.job.syntax << w.env.path(QStringLiteral("jobs/folder.qsy"));
+        QDir().mkpath(w.job.syntax.last());
+    }) << "folder.qsy file cannot be found." << QStringList();
     QTest::newRow("re-registration failed, the run goes on")
         << Setup([](World &w) {
                // Registered under another class identifier, so the check runs the program
@@ -330,33 +350,29 @@ void TestUnattended::failures_data()
            })
         << "Error re-registering Qorv type libraries for this version of Runwright."
         << QStringList{QStringLiteral("ViewerDocument.Close()"),
-                       QStringLiteral("Application.Quit()")}
-        << false;
+                       QStringLiteral("Application.Quit()")};
     QTest::newRow("application not created") << Setup([](World &w) {
         SettingsStore::instance().writeClassDefault(
             QStringLiteral("CLSID\\%1\\LocalServer32")
                 .arg(QLatin1String(ScriptedServer::DefaultClassId)),
             w.env.path(QStringLiteral("no-such-server")));
     }) << "Unable to start DARERUR.EXE application."
-                                             << QStringList() << false;
+                                             << QStringList();
     QTest::newRow("log-on refused")
         << Setup([](World &w) { w.server.answer(QStringLiteral("LogOn"), false); })
         << "Qorv Server=\"\"\nUser ID=\"\"\n Unable to connect to Qorv server."
         << QStringList{QStringLiteral("Connection.LogOn(\"\", \"\", 0)"),
-                       QStringLiteral("Application.Quit()")}
-        << false;
+                       QStringLiteral("Application.Quit()")};
     QTest::newRow("editor window failed")
         << Setup(
                [](World &w) { w.server.fail(QStringLiteral("GetDataEditorWindow"), 0x80020009u); })
         << "Unable to load Qorv Data Editor document window."
         << QStringList{QStringLiteral("Application.GetDataEditorWindow()"),
-                       QStringLiteral("Application.Quit()")}
-        << false;
+                       QStringLiteral("Application.Quit()")};
     QTest::newRow("syntax run failed") << Setup([](World &w) {
         w.server.fail(QStringLiteral("RunSyntax"), 0x80020009u, QStringLiteral("stopped"));
     }) << "Error occurred while executing syntax."
-                                       << QStringList{QStringLiteral("Application.Quit()")}
-                                       << false;
+                                       << QStringList{QStringLiteral("Application.Quit()")};
     QTest::newRow("other failure while saving: step skipped, run goes on")
         << Setup([](World &w) {
                w.server.fail(QStringLiteral("SaveAs"), 0x80070005u, QStringLiteral("disk says no"));
@@ -364,12 +380,11 @@ void TestUnattended::failures_data()
         << "weekly.qvo failed (error 0x80070005: disk says no)."
         << QStringList{QStringLiteral("Options.SetChartFormat(\"\")"),
                        QStringLiteral("ViewerDocument.Close()"),
-                       QStringLiteral("Application.Quit()")}
-        << false;
+                       QStringLiteral("Application.Quit()")};
     QTest::newRow("generic failure while saving")
         << Setup([](World &w) { w.server.fail(QStringLiteral("SaveAs"), ScriptedServer::E_FAIL); })
         << "Unable to save Qorv output file. Make sure disk is not full and disk is loaded."
-        << QStringList{QStringLiteral("ViewerDocument.SaveAs(\"%OUT%/weekly.qvo\")")} << true;
+        << QStringList{QStringLiteral("ViewerDocument.SaveAs(\"%OUT%/weekly.qvo\")")};
 }
 
 void TestUnattended::failures()
@@ -377,7 +392,6 @@ void TestUnattended::failures()
     QFETCH(Setup, setup);
     QFETCH(QString, message);
     QFETCH(QStringList, lastCalls);
-    QFETCH(bool, runCopyKept);
     World w;
     setup(w);
     const ProgramRun run = w.run();
@@ -395,7 +409,8 @@ void TestUnattended::failures()
             QCOMPARE(calls.at(calls.size() - lastCalls.size() + i),
                      QString(lastCalls.at(i)).replace(QStringLiteral("%OUT%"), w.outputFolder()));
     }
-    QCOMPARE(QFile::exists(w.runCopy()), runCopyKept);
+    // Whichever way the run ended, the run copy and the working copy are gone.
+    QCOMPARE(w.tempLeftovers(), QStringList());
 }
 
 void TestUnattended::testMeRunsNoSyntax()
@@ -417,11 +432,11 @@ void TestUnattended::silentMacroDefaultsAreQuoted()
     w.job.macroLines = {QStringLiteral("* @year|Report year|2026|No|."),
                         QStringLiteral("* @region|Region|North Sea|Yes|."),
                         QStringLiteral("* @unit|Unit|kg|yes|.")};
-    // A generic failure while saving ends the run where it is, so the run copy stays to be read.
-    w.server.fail(QStringLiteral("SaveAs"), ScriptedServer::E_FAIL);
+    const QString kept = w.env.path(QStringLiteral("kept.qpj"));
+    w.server.keepRunCopy(kept);
     const ProgramRun run = w.run();
-    QCOMPARE(run.exitCode, 1);
-    const QByteArray copy = TestEnvironment::readFile(w.runCopy());
+    QCOMPARE(run.exitCode, 0);
+    const QByteArray copy = TestEnvironment::readFile(kept);
     QVERIFY2(copy.contains(
                  "DEFINE @year ()\r\n  2026.\r\n  !END DEFINE.\r\n\r\n"
                  "DEFINE @region ()\r\n  \"North Sea\".\r\n  !END DEFINE.\r\n\r\n"
@@ -467,7 +482,7 @@ void TestUnattended::completion()
     QCOMPARE(calls.contains(QStringLiteral("ViewerDocument.Close()")), quit);
     if (!quit)
         QCOMPARE(calls.last(), QStringLiteral("DataEditorWindow.SetVisible(true)"));
-    QVERIFY(!QFile::exists(w.runCopy()));
+    QCOMPARE(w.tempLeftovers(), QStringList());
 }
 
 void TestUnattended::startFailures_data()
@@ -487,6 +502,15 @@ void TestUnattended::startFailures_data()
         << QStringList{QStringLiteral("-s"), QStringLiteral("%JOB%")}
         << "SET MXCELLS=AUTOMATIC .\r\n"
         << "is not a valid Jobwright file.  Cannot open this file." << false;
+    QTest::newRow("job file is a FIFO")
+        << QStringList{QStringLiteral("-s"), QStringLiteral("%JOB%")} << "<fifo>"
+        << "weekly.qpj is not a valid Jobwright file." << false;
+    QTest::newRow("job file is a folder")
+        << QStringList{QStringLiteral("-s"), QStringLiteral("%JOB%")} << "<folder>"
+        << "weekly.qpj is not a valid Jobwright file." << false;
+    QTest::newRow("editor with a job file, no display")
+        << QStringList{QStringLiteral("%JOB%")} << valid << "no display is available for the editor"
+        << false;
     QTest::newRow("run mode without a file") << QStringList{QStringLiteral("-s")} << valid
                                              << "a filename must also be specified." << false;
     QTest::newRow("hidden run mode without a file")
@@ -502,7 +526,12 @@ void TestUnattended::startFailures()
     QFETCH(bool, ran);
     World w;
     w.job.folder = w.env.workFolder();
-    if (!content.isEmpty()) {
+    QDir().mkpath(w.env.path(QStringLiteral("jobs")));
+    if (content == QLatin1String("<fifo>")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(w.jobPath()).constData(), 0600), 0);
+    } else if (content == QLatin1String("<folder>")) {
+        QVERIFY(QDir().mkpath(w.jobPath()));
+    } else if (!content.isEmpty()) {
         w.env.writeFile(w.jobPath(), content == QString::fromUtf8(jobText(JobSpec()))
                                          ? jobText(w.job)
                                          : content.toUtf8());
@@ -517,6 +546,7 @@ void TestUnattended::startFailures()
     if (arguments.first() == QLatin1String("-s"))
         QVERIFY2(log.contains(message), qPrintable(log));
     QCOMPARE(w.server.methods().contains(QStringLiteral("Application.RunSyntax")), ran);
+    QCOMPARE(w.tempLeftovers(), QStringList());
 }
 
 void TestUnattended::secondInstance()
@@ -553,7 +583,7 @@ void TestUnattended::realRunAgainstDarerur()
     const QByteArray html = TestEnvironment::readFile(base + QStringLiteral(".htm"));
     QVERIFY2(html.contains("Sales") && html.contains("2026") && html.contains("North"),
              html.constData());
-    QVERIFY(!QFile::exists(w.runCopy()));
+    QCOMPARE(w.tempLeftovers(), QStringList());
     QVERIFY(!QFile::exists(w.outputFolder() + QStringLiteral("/qorvprod.log")));
 }
 

@@ -11,6 +11,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <dirent.h>
 #include <memory>
 #include <sys/resource.h>
@@ -93,7 +95,10 @@ private:
     static JobState &state(int n) { return OpenJobTable::instance().state(n); }
     QString root(QString text) const
     {
-        return text.replace(QLatin1String("@ROOT@"), m_env->root());
+        QString priv = Platform::privateTempFolder();
+        priv.chop(1);
+        return text.replace(QLatin1String("@ROOT@"), m_env->root())
+            .replace(QLatin1String("@PRIVATE@"), priv);
     }
 
 private Q_SLOTS:
@@ -124,7 +129,8 @@ private Q_SLOTS:
             QStringLiteral("Interactive"), QStringLiteral("1"));
         QCOMPARE(DocumentFlows::makeFirstJob(), 1);
         QCOMPARE(job(1).title(), QStringLiteral("QORVJob1"));
-        QCOMPARE(job(1).strTempFileName, Platform::tempFolder() + QStringLiteral("newfile1.qpj"));
+        QCOMPARE(job(1).strTempFileName,
+                 Platform::privateTempFolder() + QStringLiteral("newfile1.qpj"));
         QCOMPARE(job(1).owner, Platform::logonName());
         QCOMPARE(job(1).outputFolder, QDir::currentPath());
         QCOMPARE(job(1).strImgFileType, QStringLiteral("Portable Network Graphics"));
@@ -148,10 +154,12 @@ private Q_SLOTS:
         QCOMPARE(openJob(m_job), 1);
         QCOMPARE(job(1).title(), m_job);
         QVERIFY(!state(1).changed && state(1).hasFile);
-        QCOMPARE(job(1).strTempFileName, Platform::tempFolder() + QStringLiteral("newfile1.qpj"));
+        QCOMPARE(job(1).strTempFileName,
+                 Platform::privateTempFolder() + QStringLiteral("newfile1.qpj"));
         QCOMPARE(openJob(m_job), 2);
         QCOMPARE(job(2).title(), QStringLiteral("COPY OF ") + m_job);
-        QCOMPARE(job(2).strTempFileName, Platform::tempFolder() + QStringLiteral("newfile2.qpj"));
+        QCOMPARE(job(2).strTempFileName,
+                 Platform::privateTempFolder() + QStringLiteral("newfile2.qpj"));
 
         QCOMPARE(openJob(m_job), 0);
         QCOMPARE(ui().boxTexts(), QStringList{twoCopies});
@@ -177,6 +185,37 @@ private Q_SLOTS:
         QCOMPARE(ui().boxTexts(), QStringList{m_env->path(QStringLiteral("missing.qpj")) +
                                               QLatin1Char(' ') + notFound});
         QCOMPARE(OpenJobTable::instance().count(), 0);
+    }
+
+    void openRefusesWhatIsNoFile_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("folder") << false;
+        QTest::newRow("FIFO without a writer") << true;
+    }
+
+    // Refused as no job file, without waiting for a writer; the copy refuses it on its own.
+    void openRefusesWhatIsNoFile()
+    {
+        QFETCH(bool, fifo);
+        const QString path = m_env->path(QStringLiteral("jobs/odd.qpj"));
+        if (fifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkpath(path));
+        ui().setNextFileName(path);
+        QCOMPARE(DocumentFlows::fileOpen(), 0);
+        QCOMPARE(
+            ui().boxTexts(),
+            QStringList{path +
+                        QStringLiteral(" is not a valid Jobwright file.  Cannot open this file.")});
+        QCOMPARE(OpenJobTable::instance().count(), 0);
+
+        const QString copy = m_env->path(QStringLiteral("copy.qpj"));
+        QString error;
+        QVERIFY(!FileChecks::copyReplacing(path, copy, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFile::exists(copy));
     }
 
     // The working copy of a read-only job file is writable; saving over the file is refused.
@@ -265,7 +304,7 @@ private Q_SLOTS:
             << "";
         QTest::newRow("working copy cannot be written")
             << "rotemp" << QStringList{"out/new.qpj"} << 0
-            << QStringList{"@ROOT@/tmp is a read-only directory. Select another directory for "
+            << QStringList{"@PRIVATE@ is a read-only directory. Select another directory for "
                            "saving output."}
             << "";
     }
@@ -287,7 +326,8 @@ private Q_SLOTS:
             QDir().mkpath(m_env->path(setup));
             QFile::setPermissions(m_env->path(setup), QFile::ReadOwner | QFile::ExeOwner);
         } else if (setup == QLatin1String("rotemp")) {
-            QFile::setPermissions(m_env->tempFolder(), QFile::ReadOwner | QFile::ExeOwner);
+            QFile::setPermissions(Platform::privateTempFolder(),
+                                  QFile::ReadOwner | QFile::ExeOwner);
         }
         for (const QString &name : names)
             ui().setNextFileName(m_env->path(name));
@@ -297,7 +337,7 @@ private Q_SLOTS:
         const int n = DocumentFlows::fileNew();
         OpenJobTable::instance().markChanged(n);
         const DocumentFlows::SaveResult result = DocumentFlows::saveAs(n);
-        QFile::setPermissions(m_env->tempFolder(),
+        QFile::setPermissions(Platform::privateTempFolder(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         for (QString &box : boxes)
@@ -320,7 +360,8 @@ private Q_SLOTS:
         QVERIFY(readAll(path).startsWith("*Creator/owner: "));
         QCOMPARE(job(n).strRealFileName, path);
         QCOMPARE(job(n).title(), path);
-        QCOMPARE(job(n).strTempFileName, Platform::tempFolder() + QStringLiteral("newfile2.qpj"));
+        QCOMPARE(job(n).strTempFileName,
+                 Platform::privateTempFolder() + QStringLiteral("newfile2.qpj"));
         QVERIFY(!state(n).changed && state(n).hasFile);
     }
 

@@ -124,7 +124,8 @@ private Q_SLOTS:
         QTest::newRow("lower-case SYNTAX value, line without values")
             << "lowercase_syntax" << false;
         QTest::newRow("only the owner line, empty owner") << "empty_owner" << false;
-        QTest::newRow("macro rows: empty fields, star, lower-case flag, symbol only")
+        QTest::newRow("macro rows: empty fields, star, end marker in a prompt, lower-case flag, "
+                      "symbol only")
             << "macro_rows" << false;
         QTest::newRow("LF line ends, Zavod Idezuv, unknown chart format") << "unix_lf" << false;
         QTest::newRow("written on Windows") << "windows" << false;
@@ -252,7 +253,7 @@ private Q_SLOTS:
     {
         QVERIFY(readFixture(QStringLiteral("macro_rows.qpj")) > 0);
         PromptAnswers::list() = {QStringLiteral(" a "), QStringLiteral("b \"c\""),
-                                 QStringLiteral("Oslo")};
+                                 QStringLiteral("x"), QStringLiteral("Oslo")};
         OpenJobTable &table = OpenJobTable::instance();
         const QString run = m_env->path(QStringLiteral("run.qpj"));
         QVERIFY(JobFileWriter::write(run, *table.record(1), table.record(1)->macros,
@@ -260,6 +261,7 @@ private Q_SLOTS:
         const QByteArray bytes = readAll(run);
         QVERIFY(bytes.contains("\r\n\r\nDEFINE @empty ()\r\n  a.\r\n  !END DEFINE.\r\n\r\n"
                                "DEFINE @star ()\r\n  \"b \"c\"\".\r\n  !END DEFINE.\r\n\r\n"
+                               "DEFINE @note ()\r\n  x.\r\n  !END DEFINE.\r\n\r\n"
                                "DEFINE @city ()\r\n  Oslo.\r\n  !END DEFINE.\r\n\r\n"
                                "DEFINE @only ()\r\n  .\r\n  !END DEFINE.\r\n\r\n"
                                "SET MXCELLS=AUTOMATIC .\r\n\r\n*Comments:.\r\n"));

@@ -112,7 +112,8 @@ void TestRunDriver::interactiveRunAsksAndRestores()
 {
     ScriptedInteraction &ui = m_env->interaction();
     ui.setNextPromptAnswers(QStringList{QStringLiteral(" 2027 "), QStringLiteral("South")});
-    // A generic failure while saving keeps the run copy, so the answers can be read in it.
+    const QString kept = m_env->path(QStringLiteral("kept.qpj"));
+    m_server->keepRunCopy(kept);
     m_server->fail(QStringLiteral("SaveAs"), ScriptedServer::E_FAIL);
     RunDriver::runJob(m_job);
 
@@ -123,7 +124,9 @@ void TestRunDriver::interactiveRunAsksAndRestores()
     QCOMPARE(ui.shown().at(0).rows.at(1).value, QStringLiteral("North"));
     QCOMPARE(ui.shown().at(1).kind, QStringLiteral("alert"));
     QVERIFY(ui.shown().at(2).text.startsWith(QStringLiteral("Unable to save Qorv output file.")));
-    const QByteArray copy = TestEnvironment::readFile(RunDriver::runCopyPath());
+    const QByteArray copy = TestEnvironment::readFile(kept);
+    // The generic failure leaves no run copy behind.
+    QVERIFY(!QFile::exists(RunDriver::runCopyPath()));
     QVERIFY2(copy.contains("DEFINE @year ()\r\n  2027.\r\n") &&
                  copy.contains("DEFINE @region ()\r\n  \"South\".\r\n"),
              copy.constData());

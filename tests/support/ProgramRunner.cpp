@@ -28,14 +28,19 @@ void ProgramRunner::useCurrentTestWorld()
     m_cwd = QDir::currentPath();
 }
 
-ProgramRun ProgramRunner::run(const QStringList &arguments, int timeoutMs) const
+void ProgramRunner::prepare(QProcess &process, const QStringList &arguments) const
 {
-    ProgramRun result;
-    QProcess process;
     process.setProgram(m_path);
     process.setArguments(arguments);
     process.setWorkingDirectory(m_cwd);
     process.setProcessEnvironment(m_env);
+}
+
+ProgramRun ProgramRunner::run(const QStringList &arguments, int timeoutMs) const
+{
+    ProgramRun result;
+    QProcess process;
+    prepare(process, arguments);
     process.start();
     if (!process.waitForStarted(10000)) {
         result.standardError = process.errorString();

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 // Runs a program of the build's program folder as a separate process, in a test's own
 // world (settings file, temporary folder, current directory), and collects what it left.
 struct ProgramRun
@@ -31,6 +33,8 @@ public:
     void useCurrentTestWorld();
 
     ProgramRun run(const QStringList &arguments, int timeoutMs = 60000) const;
+    // Sets a process up as run() does, for a test that acts while the program runs.
+    void prepare(QProcess &process, const QStringList &arguments) const;
 
 private:
     QString m_path;

@@ -90,6 +90,50 @@ ScriptedServer &ScriptedServer::echo(const QString &method)
     return rule(method, 0, {{QStringLiteral("action"), QStringLiteral("echo")}});
 }
 
+ScriptedServer &ScriptedServer::hangDuring(const QString &method, int nth)
+{
+    return rule(method, nth, {{QStringLiteral("action"), QStringLiteral("hang")}});
+}
+
+ScriptedServer &ScriptedServer::bigReplyDuring(const QString &method, qint64 bytes)
+{
+    return rule(method, 0,
+                {{QStringLiteral("action"), QStringLiteral("bigReply")},
+                 {QStringLiteral("bytes"), double(bytes)}});
+}
+
+ScriptedServer &ScriptedServer::floodStderrDuring(const QString &method, qint64 bytes)
+{
+    return rule(method, 0,
+                {{QStringLiteral("action"), QStringLiteral("floodStderr")},
+                 {QStringLiteral("bytes"), double(bytes)}});
+}
+
+ScriptedServer &ScriptedServer::lingerAfter(const QString &method)
+{
+    return rule(method, 0, {{QStringLiteral("action"), QStringLiteral("linger")}});
+}
+
+ScriptedServer &ScriptedServer::keepRunCopy(const QString &path)
+{
+    m_script.insert(QStringLiteral("keepRunCopy"), path);
+    save();
+    return *this;
+}
+
+QList<qint64> ScriptedServer::processIds() const
+{
+    QList<qint64> ids;
+    QFile file(m_transcriptPath + QStringLiteral(".pids"));
+    if (!file.open(QIODevice::ReadOnly))
+        return ids;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.isEmpty())
+            ids.append(line.toLongLong());
+    }
+    return ids;
+}
+
 ScriptedServer &ScriptedServer::onStart(const QString &action)
 {
     m_script.insert(QStringLiteral("onStart"), action);

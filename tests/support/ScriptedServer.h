@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +38,18 @@ public:
     ScriptedServer &closeOutputDuring(const QString &method, int nth = 0);
     ScriptedServer &garbleReply(const QString &method, int nth = 0);
     ScriptedServer &echo(const QString &method);
+    // Never answers the call.
+    ScriptedServer &hangDuring(const QString &method, int nth = 0);
+    // Answers with one reply line of the given size.
+    ScriptedServer &bigReplyDuring(const QString &method, qint64 bytes);
+    // Writes that much to standard error, then answers normally.
+    ScriptedServer &floodStderrDuring(const QString &method, qint64 bytes);
+    // Answers normally, then stays alive after its input closes.
+    ScriptedServer &lingerAfter(const QString &method);
+    // RunSyntax copies the run copy it is given to path.
+    ScriptedServer &keepRunCopy(const QString &path);
+    // The process ids of every server started.
+    QList<qint64> processIds() const;
     ScriptedServer &addRule(const QJsonObject &rule);
     // "exit" or "crash" before the first request; text written to standard error at start.
     ScriptedServer &onStart(const QString &action);

@@ -6,13 +6,21 @@
 //    "stderr": "text",                         optional: written to standard error at start
 //    "rules": [{"method": "LogOn", "object": "Connection" or 2, "nth": 1,
 //               "result": value | "error": {"code": "0x80004005" or number, "text": "..."} |
-//               "action": "exit" | "crash" | "closeOutput" | "garbage" | "echo",
-//               "exitCode": 3, "delayMs": 10, "stay": true}]}
+//               "action": "exit" | "crash" | "closeOutput" | "garbage" | "echo" | "hang" |
+//                         "bigReply" | "floodStderr" | "linger",
+//               "bytes": 1000, "exitCode": 3, "delayMs": 10, "stay": true}],
+//    "keepRunCopy": "FILE"}                    optional: RunSyntax copies its file there
+//
+// "hang" never answers; "bigReply" answers with a reply of "bytes" bytes (one line);
+// "floodStderr" writes "bytes" bytes to standard error, then answers as without a rule;
+// "linger" answers as without a rule and then stays alive after its input closes.
 //
 // The first rule whose method (and object and nth, when given) matches decides; "nth" counts
 // the calls of that method in the whole transcript, across server processes, from 1.
 // Without a rule: object getters return fixed handles, LogOn true, CredentialText its input,
 // AuthenticationString a fixed text, Publish "successful publish", everything else null.
+//
+// Each process appends its process id to the transcript's name + ".pids".
 //
 // Usage: scripted_automation_server [--script FILE] [--transcript FILE] -Automation
 // (or QORV_SCRIPTED_SCRIPT / QORV_SCRIPTED_TRANSCRIPT in the environment).
@@ -70,6 +78,7 @@ public:
     QJsonObject script;
     QString transcriptPath;
     QHash<QString, int> counts;
+    bool lingerAtEnd = false;
 
     void loadCounts()
     {
@@ -142,6 +151,13 @@ public:
         if (const int delay = rule.value(QStringLiteral("delayMs")).toInt(); delay > 0)
             ::usleep(useconds_t(delay) * 1000);
         const QString action = rule.value(QStringLiteral("action")).toString();
+        if (r.method == u"RunSyntax" && !r.args.isEmpty()) {
+            const QString keep = script.value(QStringLiteral("keepRunCopy")).toString();
+            if (!keep.isEmpty()) {
+                QFile::remove(keep);
+                QFile::copy(r.args.at(0).toString(), keep);
+            }
+        }
         AutomationReply reply;
         if (action == u"exit") {
             ::_exit(rule.value(QStringLiteral("exitCode")).toInt(3));
@@ -154,6 +170,26 @@ public:
             while (::read(STDIN_FILENO, buf, sizeof buf) > 0) {
             }
             ::_exit(0);
+        } else if (action == u"hang") {
+            for (;;)
+                ::pause();
+        } else if (action == u"bigReply") {
+            const qsizetype size = qsizetype(rule.value(QStringLiteral("bytes")).toDouble());
+            QByteArray prefix =
+                "{\"id\":" +
+                QJsonDocument(QJsonArray{r.id}).toJson(QJsonDocument::Compact).mid(1).chopped(1) +
+                ",\"result\":\"";
+            QByteArray line = prefix;
+            line.append(qMax<qsizetype>(0, size - prefix.size() - 3), 'x');
+            line.append("\"}\n");
+            reply.raw = line;
+        } else if (action == u"floodStderr") {
+            const qsizetype size = qsizetype(rule.value(QStringLiteral("bytes")).toDouble());
+            JsonLineServer::writeAll(STDERR_FILENO, QByteArray(size, 'e'));
+            reply = defaultReply(r);
+        } else if (action == u"linger") {
+            lingerAtEnd = true;
+            reply = defaultReply(r);
         } else if (action == u"garbage") {
             reply.raw = "this is not a reply\n";
         } else if (action == u"echo") {
@@ -206,7 +242,16 @@ int main(int argc, char *argv[])
         return 3;
     if (onStart == u"crash")
         ::kill(::getpid(), SIGKILL);
+    if (!server.transcriptPath.isEmpty()) {
+        // Every process leaves its id, so a test can check that none outlives the run.
+        QFile pids(server.transcriptPath + QStringLiteral(".pids"));
+        if (pids.open(QIODevice::WriteOnly | QIODevice::Append))
+            pids.write(QByteArray::number(qint64(::getpid())) + '\n');
+    }
     server.loadCounts();
-    return JsonLineServer::serve(STDIN_FILENO, STDOUT_FILENO,
-                                 [&](const AutomationRequest &r) { return server.handle(r); });
+    const int status = JsonLineServer::serve(
+        STDIN_FILENO, STDOUT_FILENO, [&](const AutomationRequest &r) { return server.handle(r); });
+    while (server.lingerAtEnd)
+        ::pause();
+    return status;
 }

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (installing it when missing) into build-fuzz/ and
+# runs each for a while, seeded from the test fixtures.
+#   scripts/fuzz.sh                 every target, 60 seconds each
+#   QORV_FUZZ_SECONDS=300 scripts/fuzz.sh fuzz_jobfile
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${QORV_FUZZ_SECONDS:-60}
+packages=(clang libclang-rt-14-dev)
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+if ((${#missing[@]})); then
+    sudo=()
+    if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
+    export DEBIAN_FRONTEND=noninteractive
+    if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+        "${sudo[@]}" apt-get update -q
+        "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+    fi
+fi
+
+# The seed corpora: the test fixtures a target reads, plus a few hand-made inputs.
+declare -A seeds=(
+    [fuzz_jobfile]="tests/job/data tests/statsapp/data"
+    [fuzz_settings]="tests/core/data"
+    [fuzz_commandline]="fuzz/seeds/commandline"
+    [fuzz_reply]="fuzz/seeds/reply"
+)
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+    targets=(fuzz_jobfile fuzz_settings fuzz_commandline fuzz_reply)
+fi
+
+if [[ ! -f build-fuzz/build.ninja ]]; then
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DQORV_BUILD_FUZZ=ON \
+        -DQORV_BUILD_TESTS=OFF -DQORV_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+build_targets=()
+for t in "${targets[@]}"; do build_targets+=(--target "$t"); done
+cmake --build build-fuzz "${build_targets[@]}"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+for t in "${targets[@]}"; do
+    corpus=$PWD/build-fuzz/corpus/$t
+    mkdir -p "$corpus"
+    dirs=()
+    for d in ${seeds[$t]}; do [[ -d $d ]] && dirs+=("$PWD/$d"); done
+    echo "== $t: ${seconds} s"
+    (cd build-fuzz && "./fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+        -print_final_stats=1 "$corpus" "${dirs[@]}")
+done

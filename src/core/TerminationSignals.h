@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <sys/types.h>
+
+// SIGTERM, SIGINT and SIGHUP (a scheduler's time limit, Ctrl+C, a closed terminal) end the
+// program in order. The handler only records the signal and makes a descriptor readable;
+// the waits on the statistics application and the event loop watch that descriptor and
+// call finish(), which ends the applications started, removes the private temporary
+// folder with the run copy and the working copies, reports the signal and exits with 1.
+class TerminationSignals
+{
+public:
+    // Installs the handlers, and a watcher in the event loop when the application object
+    // exists. Idempotent.
+    static void install();
+    // Readable once a signal has arrived; -1 before install().
+    static int wakeDescriptor();
+    // The signal received, or 0.
+    static int pending();
+    // The applications started as child processes: ended by finish().
+    static void addChild(pid_t pid);
+    static void removeChild(pid_t pid);
+    // While a run is in progress the ending is also written to the activity log.
+    static void setRunInProgress(bool running);
+    // The message written for a signal ("SIGTERM" etc. named).
+    static QString message(int signal);
+    // Ends the program as described above. Call only when pending() is not 0.
+    [[noreturn]] static void finish();
+};
