@@ -174,7 +174,8 @@ void TestRunDriver::givenValuesReplaceDefaults()
     state.silent = silent;
     state.macroValues = {{QStringLiteral("@region"), QStringLiteral("West \"Fjord\"")},
                          {QStringLiteral("@region"), QStringLiteral(" South Sea ")}};
-    m_server->fail(QStringLiteral("SaveAs"), ScriptedServer::E_FAIL);
+    const QString kept = m_env->path(QStringLiteral("run-copy.qpj"));
+    m_server->keepRunCopy(kept);
     RunDriver::runJob(m_job);
 
     const auto &shown = m_env->interaction().shown();
@@ -184,7 +185,7 @@ void TestRunDriver::givenValuesReplaceDefaults()
         QCOMPARE(shown.first().rows.at(1).value, QStringLiteral(" South Sea "));
     }
     // The value is quoted by the row's flag and trimmed, as a typed answer is.
-    const QByteArray copy = TestEnvironment::readFile(RunDriver::runCopyPath());
+    const QByteArray copy = TestEnvironment::readFile(kept);
     QVERIFY2(copy.contains("DEFINE @year ()\r\n  2026.\r\n") &&
                  copy.contains("DEFINE @region ()\r\n  \"South Sea\".\r\n"),
              copy.constData());
