@@ -23,7 +23,13 @@ namespace {
 volatile std::sig_atomic_t g_signal = 0;
 int g_pipe[2] = {-1, -1};
 bool g_runInProgress = false;
-std::vector<pid_t> g_children;
+// Never destroyed: applications kept open until the program ends are ended by destructors
+// that run during exit, after ordinary statics are gone.
+std::vector<pid_t> &children()
+{
+    static auto *list = new std::vector<pid_t>;
+    return *list;
+}
 
 // How long an application may take to end after SIGTERM before it is killed.
 constexpr int ChildGraceMs = 2000;
@@ -111,12 +117,13 @@ int TerminationSignals::pending()
 
 void TerminationSignals::addChild(pid_t pid)
 {
-    g_children.push_back(pid);
+    children().push_back(pid);
 }
 
 void TerminationSignals::removeChild(pid_t pid)
 {
-    g_children.erase(std::remove(g_children.begin(), g_children.end(), pid), g_children.end());
+    std::vector<pid_t> &list = children();
+    list.erase(std::remove(list.begin(), list.end(), pid), list.end());
 }
 
 void TerminationSignals::setRunInProgress(bool running)
@@ -131,9 +138,9 @@ QString TerminationSignals::message(int signal)
 
 void TerminationSignals::finish()
 {
-    for (const pid_t pid : g_children)
+    for (const pid_t pid : children())
         endChild(pid);
-    g_children.clear();
+    children().clear();
     Platform::removePrivateTempFolder();
     const QString text = message(pending());
     const QByteArray line =
