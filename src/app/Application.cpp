@@ -200,24 +200,21 @@ void Application::openNamedFiles()
     if (!runHandOff)
         state.macroValues.clear(); // "--set" is for the run of one job
     for (const QString &name : names) {
-        if (!FileChecks::fileExists(name)) {
-            if (state.silent)
-                state.quitRequest = true;
-            MessageReporter::report(name, MessageId::FileNotFound);
-            m_couldNotStart = m_couldNotStart || state.runMode;
-            continue;
-        }
-        // A folder, FIFO or device is no job file; reading one could wait or fill the disk.
-        if (!FileChecks::isRegularFile(name)) {
-            if (state.runMode)
-                state.quitRequest = true;
-            MessageReporter::report(name, 38);
-            m_couldNotStart = m_couldNotStart || state.runMode;
-            continue;
-        }
-        const QString workingCopy = DocumentFlows::makeWorkingCopy(name);
-        if (workingCopy.isEmpty()) {
-            MessageReporter::report(QString(), MessageId::CannotOpenFile);
+        QString workingCopy;
+        const DocumentFlows::CopyOutcome outcome =
+            DocumentFlows::copyForOpening(name, &workingCopy);
+        if (outcome != DocumentFlows::CopyOutcome::Copied) {
+            if (outcome == DocumentFlows::CopyOutcome::Missing) {
+                if (state.silent)
+                    state.quitRequest = true;
+                MessageReporter::report(name, MessageId::FileNotFound);
+            } else if (outcome == DocumentFlows::CopyOutcome::NotAFile) {
+                if (state.runMode)
+                    state.quitRequest = true;
+                MessageReporter::report(name, 38);
+            } else {
+                MessageReporter::report(QString(), MessageId::CannotOpenFile);
+            }
             m_couldNotStart = m_couldNotStart || state.runMode;
             continue;
         }

@@ -64,6 +64,20 @@ QString DocumentFlows::nextWorkingCopyName()
            QString::number(OpenJobTable::instance().count() + 1) + QStringLiteral(".qpj");
 }
 
+DocumentFlows::CopyOutcome DocumentFlows::copyForOpening(const QString &path, QString *workingCopy)
+{
+    if (!FileChecks::fileExists(path))
+        return CopyOutcome::Missing;
+    if (!FileChecks::isRegularFile(path))
+        return CopyOutcome::NotAFile;
+    const QString copy = makeWorkingCopy(path);
+    if (copy.isEmpty())
+        return CopyOutcome::CopyFailed;
+    if (workingCopy)
+        *workingCopy = copy;
+    return CopyOutcome::Copied;
+}
+
 QString DocumentFlows::makeWorkingCopy(const QString &path)
 {
     const QString name = nextWorkingCopyName();
@@ -120,13 +134,13 @@ int DocumentFlows::fileOpen()
         const QString chosen = Interaction::current().openFileName(request);
         if (chosen.isEmpty())
             return 0;
-        if (FileChecks::fileExists(chosen) && !FileChecks::isRegularFile(chosen)) {
+        QString workingCopy;
+        const CopyOutcome outcome = copyForOpening(chosen, &workingCopy);
+        if (outcome == CopyOutcome::NotAFile) {
             MessageReporter::report(chosen, 38);
             continue;
         }
-        const QString workingCopy =
-            FileChecks::fileExists(chosen) ? makeWorkingCopy(chosen) : QString();
-        if (workingCopy.isEmpty()) {
+        if (outcome != CopyOutcome::Copied) {
             MessageReporter::report(chosen, 36);
             continue;
         }

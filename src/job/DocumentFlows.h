@@ -24,6 +24,18 @@ public:
     // writable. A path that does not exist yet (Save As to a new name) is not copied: a
     // stale file of that name is removed. Returns the working copy, or "" on failure.
     static QString makeWorkingCopy(const QString &path);
+    // The first step of opening a named job file, shared by File Open and the command line:
+    // the file must exist and be a regular file (a folder, FIFO or device could block or fill
+    // the disk), then it is copied to the next working copy. Each caller reports the outcome
+    // with its own message.
+    enum class CopyOutcome
+    {
+        Copied,
+        Missing,
+        NotAFile,
+        CopyFailed
+    };
+    static CopyOutcome copyForOpening(const QString &path, QString *workingCopy);
     // A name whose fourth character from the end is not a period gets ".qpj".
     static QString withJobExtension(const QString &name);
 
