@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Takes the README's pictures into docs/: the editor under Xvfb with the example job, and the
-# windows a run with "-r" shows (the user prompts and the run alert). Needs a build
+# Takes the README's pictures into docs/: the editor under Xvfb with the example job, its user
+# prompts and export options, and the windows a run with "-r" shows (the prompts and the alert). Needs a build
 # (scripts/setup.sh); installs Xvfb, xdotool, ImageMagick and pngquant when missing.
 #   scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
@@ -80,6 +80,15 @@ mkdir -p "$root/docs"
 program=$!
 frame=$(wait_window '^Qorv Jobwright')
 shoot "$frame" editor
+# The job's user prompts and export options, opened with the buttons' keys and cancelled.
+xdotool windowfocus --sync "$frame" key alt+u
+dialog=$(wait_window '^User Prompts$')
+shoot "$dialog" user-prompts
+xdotool windowfocus --sync "$dialog" key Escape
+xdotool windowfocus --sync "$frame" key alt+x
+dialog=$(wait_window '^Export Options$')
+shoot "$dialog" export-options
+xdotool windowfocus --sync "$dialog" key Escape
 kill "$program"
 wait "$program" 2>/dev/null || true
 program=
