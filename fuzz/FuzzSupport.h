@@ -36,7 +36,6 @@ inline QTemporaryDir &world()
         qputenv("QORV_REGISTRY", QFile::encodeName(dir.filePath(QStringLiteral("registry.reg"))));
         static QuietInteraction quiet;
         Interaction::install(&quiet);
-        MessageReporter::setDisplayOverride(true);
         AppState::instance().logFolder = dir.path();
     }
     return dir;
