@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int job = JobFileReader::read(path, QString(), QStringLiteral("/fuzz/job.qpj"));
     if (job > 0) {
         const QString again = dir.filePath(QStringLiteral("again.qpj"));
-        if (JobFileWriter::write(again, *table.record(job), table.publish(job), false, false))
+        if (JobFileWriter::write(again, *table.record(job), table.record(job)->macros,
+                                 table.publish(job), false, false))
             JobFileReader::read(again, QString(), QStringLiteral("/fuzz/again.qpj"));
     }
     table.reset();

@@ -53,6 +53,8 @@ for t in "${targets[@]}"; do
     dirs=()
     for d in ${seeds[$t]}; do [[ -d $d ]] && dirs+=("$PWD/$d"); done
     echo "== $t: ${seconds} s"
+    # The targets' own messages (one line each on standard error in run modes) would flood
+    # the log; libFuzzer and the sanitizers keep their reports on a copy of standard error.
     (cd build-fuzz && "./fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-        -print_final_stats=1 "$corpus" "${dirs[@]}")
+        -print_final_stats=1 -close_fd_mask=2 "$corpus" "${dirs[@]}")
 done
