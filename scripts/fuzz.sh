@@ -8,21 +8,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${QORV_FUZZ_SECONDS:-60}
 packages=(clang libclang-rt-14-dev)
-missing=()
-for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
-done
-if ((${#missing[@]})); then
-    sudo=()
-    if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
-    export DEBIAN_FRONTEND=noninteractive
-    if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
-        "${sudo[@]}" apt-get update -q
-        "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-    fi
-fi
+scripts/install-missing.sh "${packages[@]}"
 
 # The seed corpora: the test fixtures a target reads, plus a few hand-made inputs.
 declare -A seeds=(

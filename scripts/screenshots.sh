@@ -10,20 +10,7 @@ build=$(realpath "${1:-build}")
 
 if [[ -z ${QORV_SHOTS_DISPLAY:-} ]]; then
     packages=(xvfb xauth xdotool imagemagick pngquant fonts-dejavu-core)
-    missing=()
-    for p in "${packages[@]}"; do
-        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-            missing+=("$p")
-        fi
-    done
-    if ((${#missing[@]})); then
-        sudo=()
-        if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
-        export DEBIAN_FRONTEND=noninteractive
-        "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" ||
-            { "${sudo[@]}" apt-get update -q &&
-                "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; }
-    fi
+    scripts/install-missing.sh "${packages[@]}"
     cmake --build "$build" --target qorvprod darerur qorv_resources
     exec xvfb-run -a -s "-screen 0 1280x1024x24" env QORV_SHOTS_DISPLAY=1 "$0" "$build"
 fi
