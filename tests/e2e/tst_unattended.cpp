@@ -1,6 +1,7 @@
 // Whole-program runs: the built qorvprod started as a scheduler would, against the scripted
 // automation server (and once against darerur), checked through the server's transcript,
 // the files left behind, the activity log and the exit status.
+#include "JobSpec.h"
 #include "ProgramRunner.h"
 #include "ScriptedServer.h"
 #include "SettingsStore.h"
@@ -18,49 +19,6 @@
 #include <sys/stat.h>
 
 namespace {
-struct JobSpec
-{
-    QString owner = QStringLiteral("tester");
-    QStringList syntax;
-    QString comments;
-    QString folder;
-    int exportWhat = 3;
-    int fileType = 0;
-    int outputType = 0;
-    bool print = false;
-    QString chart = QStringLiteral("Portable Network Graphics");
-    QStringList macroLines; // "* @x|prompt|default|Yes|."
-    QString syntaxMode = QStringLiteral("BATCH");
-    QString errorMode = QStringLiteral("STOP");
-};
-
-QByteArray jobText(const JobSpec &job)
-{
-    QStringList lines = {QStringLiteral("*Creator/owner: %1.").arg(job.owner),
-                         QStringLiteral("*Date: 12/12/2026."), QString(),
-                         QStringLiteral("SET MXCELLS=AUTOMATIC .")};
-    for (const QString &file : job.syntax)
-        lines << QStringLiteral("INSERT FILE='%1' SYNTAX=%2 ERROR=%3.")
-                     .arg(file, job.syntaxMode, job.errorMode);
-    lines << QString() << QStringLiteral("*Comments:") << QStringLiteral("*%1 .").arg(job.comments)
-          << QString() << QStringLiteral("*Output Folder: %1.").arg(job.folder)
-          << QStringLiteral("*Exported Chart Format: %1.").arg(job.chart)
-          << QStringLiteral("*Exported File Format: %1.").arg(job.fileType)
-          << QStringLiteral("*Export Objects: %1.").arg(job.exportWhat)
-          << QStringLiteral("*Output Type: %1.").arg(job.outputType)
-          << QStringLiteral("*Print output on completion: %1.")
-                 .arg(job.print ? QStringLiteral("On") : QStringLiteral("Off"))
-          << QString();
-    if (!job.macroLines.isEmpty())
-        lines << QStringLiteral("*Macro Symbols.") << job.macroLines
-              << QStringLiteral("*End Macro Symbols.");
-    lines << QStringLiteral("*PublishToWeb Cfg GUID: .")
-          << QStringLiteral("*PublishToWeb Objects: 6.")
-          << QStringLiteral("*PublishToWeb Table: 0.") << QStringLiteral("*PublishToWeb UsrID: .")
-          << QStringLiteral("*PublishToWeb Authentication: .") << QString();
-    return lines.join(QStringLiteral("\r\n")).toUtf8();
-}
-
 QString quoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
@@ -115,7 +73,7 @@ public:
 
     ProgramRun run(const QStringList &switches = {QStringLiteral("-s")})
     {
-        env.writeFile(jobPath(), jobText(job));
+        env.writeFile(jobPath(), job.text());
         return runner.run(QStringList(switches) << jobPath());
     }
 
@@ -492,7 +450,7 @@ void TestUnattended::startFailures_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("ran");
 
-    const QString valid = QString::fromUtf8(jobText(JobSpec()));
+    const QString valid = QString::fromUtf8(JobSpec().text());
     QTest::newRow("unknown switch after -s")
         << QStringList{QStringLiteral("-s"), QStringLiteral("-q"), QStringLiteral("%JOB%")} << valid
         << "Invalid command line parameter." << true;
@@ -532,8 +490,8 @@ void TestUnattended::startFailures()
     } else if (content == QLatin1String("<folder>")) {
         QVERIFY(QDir().mkpath(w.jobPath()));
     } else if (!content.isEmpty()) {
-        w.env.writeFile(w.jobPath(), content == QString::fromUtf8(jobText(JobSpec()))
-                                         ? jobText(w.job)
+        w.env.writeFile(w.jobPath(), content == QString::fromUtf8(JobSpec().text())
+                                         ? w.job.text()
                                          : content.toUtf8());
     }
     arguments.replaceInStrings(QStringLiteral("%JOB%"), w.jobPath());
