@@ -1,12 +1,11 @@
 // Costs of job files that grow with the job: writing and reading a large job, and writing a
 // run copy that carries many large syntax files. Each figure is also printed as a ratio to
 // a plain line-by-line copy of the same bytes with QFile, measured in the same run.
+#include "DocumentFlows.h"
 #include "JobFileReader.h"
 #include "JobFileWriter.h"
-#include "MacroExchange.h"
 #include "MacroTable.h"
 #include "OpenJobTable.h"
-#include "PromptAnswers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +26,9 @@ constexpr int runSyntaxFiles = 200;
 constexpr qint64 syntaxFileBytes = 500 * 1024;
 
 QTemporaryDir *g_dir = nullptr;
+// The open documents the benchmarks read into, and their flows (no windows).
+OpenJobTable g_documents;
+DocumentFlows g_flows{g_documents};
 
 QString path(const QString &name)
 {
@@ -34,12 +36,12 @@ QString path(const QString &name)
 }
 
 // The job of 1,000 syntax files and 2,000 macro rows, as job 1 of the table.
-JobRecord &bigJob()
+JobDocument &bigJob()
 {
-    OpenJobTable &table = OpenJobTable::instance();
+    OpenJobTable &table = g_documents;
     if (table.count() == 0) {
-        const int n = table.addEntry(std::make_unique<JobRecord>(), JobState{});
-        JobRecord &job = *table.record(n);
+        const int n = table.addEntry(std::make_unique<JobDocument>());
+        JobDocument &job = *table.record(n);
         job.owner = QStringLiteral("benchmark");
         job.comments = QStringLiteral("A large job\r\nwith many files and symbols");
         job.outputFolder = QStringLiteral("/srv/output");
@@ -100,22 +102,18 @@ void BM_BaselineJobCopy(benchmark::State &state)
 
 void BM_WriteJob(benchmark::State &state)
 {
-    JobRecord &job = bigJob();
-    MacroExchange::copyTo(job.macros);
-    const PublishRecord &publish = OpenJobTable::instance().publish(1);
+    JobDocument &job = bigJob();
     const QString target = path(QStringLiteral("job_written.qpj"));
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            JobFileWriter::write(target, job, job.macros, publish, false, false));
+        benchmark::DoNotOptimize(JobFileWriter::write(target, job, job.macros, {}, false, false));
 }
 
 void BM_ReadJob(benchmark::State &state)
 {
     const QString source = path(QStringLiteral("job_read.qpj"));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(JobFileReader::read(source, QString(), source));
-        state.PauseTiming();
-        OpenJobTable::instance().reset(); // the reader adds an entry each time
+        benchmark::DoNotOptimize(g_flows.openJobFile(source, QString(), source));
+        state.PauseTiming(); // the reader adds an entry each time
         state.ResumeTiming();
     }
 }
@@ -131,16 +129,14 @@ void BM_BaselineRunCopy(benchmark::State &state)
 
 void BM_WriteRunCopy(benchmark::State &state)
 {
-    OpenJobTable &table = OpenJobTable::instance();
-    const int n = table.addEntry(std::make_unique<JobRecord>(), JobState{});
-    JobRecord &job = *table.record(n);
+    OpenJobTable &table = g_documents;
+    const int n = table.addEntry(std::make_unique<JobDocument>());
+    JobDocument &job = *table.record(n);
     for (int i = 0; i < runSyntaxFiles; ++i)
         job.syntaxFiles << path(QStringLiteral("s%1.qsy").arg(i));
-    MacroExchange::copyTo({});
     const QString target = path(QStringLiteral("qorvprod.qpj"));
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            JobFileWriter::write(target, job, job.macros, table.publish(n), true, true));
+        benchmark::DoNotOptimize(JobFileWriter::write(target, job, job.macros, {}, true, true));
 }
 
 // Keeps the mean real and CPU time per iteration of every benchmark for the summary.
@@ -174,10 +170,8 @@ int main(int argc, char **argv)
     qputenv("QORV_REGISTRY", QFile::encodeName(path(QStringLiteral("registry.reg"))));
 
     // The job file read and copied is the one the writer makes of the big job.
-    JobRecord &job = bigJob();
-    MacroExchange::copyTo(job.macros);
-    JobFileWriter::write(path(QStringLiteral("job_read.qpj")), job, job.macros,
-                         OpenJobTable::instance().publish(1), true, false);
+    JobDocument &job = bigJob();
+    JobFileWriter::write(path(QStringLiteral("job_read.qpj")), job, job.macros, {}, true, false);
     makeSyntaxFiles();
 
     benchmark::Initialize(&argc, argv);

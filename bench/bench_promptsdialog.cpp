@@ -2,7 +2,6 @@
 // row, against a plain QTableWidget holding the same 8,000 cells, shown and scrolled the
 // same way. Both run on the offscreen platform unless another one is given.
 #include "frmSubDialog.h"
-#include "MacroExchange.h"
 #include "MacroTable.h"
 #include "PromptTableModel.h"
 
@@ -59,9 +58,9 @@ void BM_BaselineTableWidget(benchmark::State &state)
 
 void BM_PromptsDialog(benchmark::State &state)
 {
-    MacroExchange::copyTo(bigTable());
+    const MacroTable rows = bigTable();
     for (auto _ : state) {
-        frmSubDialog dialog;
+        frmSubDialog dialog(rows);
         dialog.show();
         QCoreApplication::processEvents();
         auto *bar = dialog.findChild<QScrollBar *>(QStringLiteral("VScrollGrid"));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "AppState.h"
 #include "Interaction.h"
 #include "MessageReporter.h"
 
@@ -36,7 +35,7 @@ inline QTemporaryDir &world()
         qputenv("QORV_REGISTRY", QFile::encodeName(dir.filePath(QStringLiteral("registry.reg"))));
         static QuietInteraction quiet;
         Interaction::install(&quiet);
-        AppState::instance().logFolder = dir.path();
+        MessageReporter::setLogFolder(dir.path());
     }
     return dir;
 }

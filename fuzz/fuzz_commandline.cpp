@@ -1,6 +1,8 @@
 // Command line: the input is the program's arguments, separated by NUL bytes.
 #include "CommandLine.h"
 #include "FuzzSupport.h"
+#include "MessageReporter.h"
+#include "StartOptions.h"
 
 #include <QStringList>
 
@@ -14,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const QByteArray &argument :
          QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)).split('\0'))
         arguments.append(QString::fromUtf8(argument));
-    AppState::reset();
-    AppState &state = AppState::instance();
-    state.logFolder = FuzzSupport::world().path();
+    MessageReporter::resetState();
+    MessageReporter::setLogFolder(FuzzSupport::world().path());
+    StartOptions state;
     CommandLine::parse(arguments, state);
-    AppState::reset();
+    MessageReporter::resetState();
     return 0;
 }

@@ -1,4 +1,5 @@
 // Job file reader: any bytes are read as a job file, written back and read again.
+#include "DocumentFlows.h"
 #include "FuzzSupport.h"
 #include "JobFileReader.h"
 #include "JobFileWriter.h"
@@ -19,14 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             return 0;
         file.write(reinterpret_cast<const char *>(data), qint64(size));
     }
-    OpenJobTable &table = OpenJobTable::instance();
-    const int job = JobFileReader::read(path, QString(), QStringLiteral("/fuzz/job.qpj"));
+    OpenJobTable table;
+    DocumentFlows flows(table);
+    const int job = flows.openJobFile(path, QString(), QStringLiteral("/fuzz/job.qpj"));
     if (job > 0) {
         const QString again = dir.filePath(QStringLiteral("again.qpj"));
-        if (JobFileWriter::write(again, *table.record(job), table.record(job)->macros,
-                                 table.publish(job), false, false))
-            JobFileReader::read(again, QString(), QStringLiteral("/fuzz/again.qpj"));
+        if (JobFileWriter::write(again, *table.record(job), table.record(job)->macros, {}, false,
+                                 false))
+            flows.openJobFile(again, QString(), QStringLiteral("/fuzz/again.qpj"));
     }
-    table.reset();
     return 0;
 }

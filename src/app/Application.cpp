@@ -1,6 +1,5 @@
 #include "Application.h"
 
-#include "AppState.h"
 #include "CommandLine.h"
 #include "DocumentFlows.h"
 #include "FileChecks.h"
@@ -10,7 +9,6 @@
 #include "Interaction.h"
 #include "JobCheck.h"
 #include "JobFileReader.h"
-#include "JobWindowHost.h"
 #include "MacroOverrides.h"
 #include "MessageIds.h"
 #include "MessageReporter.h"
@@ -22,7 +20,6 @@
 #include "PublishJobOutput.h"
 #include "QtInteraction.h"
 #include "RunDriver.h"
-#include "RunHost.h"
 #include "ServerConnection.h"
 #include "ServerTable.h"
 #include "SettingsStore.h"
@@ -38,9 +35,26 @@ Application::Application(const QStringList &arguments) : m_arguments(arguments) 
 
 Application::~Application()
 {
-    RunHost::install(nullptr);
-    JobWindowHost::install(nullptr);
     Interaction::install(nullptr);
+}
+
+DocumentFlows &Application::flows()
+{
+    return m_frame ? m_frame->flows() : m_windowlessFlows;
+}
+
+RunOptions Application::runOptions(bool handOff) const
+{
+    RunOptions options;
+    options.silent = m_options.silent;
+    options.hidden = m_options.hidden;
+    options.keepOpen = m_options.keepOpen;
+    // "--set" is for the run of the one job named with a run switch.
+    if (handOff)
+        options.macroValues = m_options.macroValues;
+    options.server = ServerTable::instance().chooseForRun();
+    options.logFolder = MessageReporter::logFolder();
+    return options;
 }
 
 int Application::exec()
@@ -49,28 +63,23 @@ int Application::exec()
     if (CommandLine::asksForCheck(m_arguments))
         return JobCheck::runCheckCommand(m_arguments);
     const bool started = startUp();
-    AppState &state = AppState::instance();
-    if (started && !state.quitRequest) {
+    if (started && !m_quitRequest) {
         // A run mode that ran nothing (several files, or a file that could not be read) would
         // wait for a user who is not there when nobody can answer: end instead.
-        if (state.runMode && !m_ranJob && !Interaction::current().canAnswer()) {
+        if (m_options.runMode && !m_ranJob && !Interaction::current().canAnswer()) {
             std::fprintf(stderr, "%s: no job was run.\n", qPrintable(StringTable::title()));
             m_couldNotStart = true;
-            state.quitRequest = true;
+            m_quitRequest = true;
         }
     }
-    if (started && !state.quitRequest)
+    if (started && !m_quitRequest)
         QApplication::exec();
     if (m_frame) {
         m_frame->close();
         m_frame.reset();
     }
     // Jobs that lived without a window still leave no working copy behind.
-    OpenJobTable &table = OpenJobTable::instance();
-    for (int job = 1; job <= table.count(); ++job) {
-        if (table.state(job).inUse)
-            table.close(job);
-    }
+    m_documents.closeAll();
     return exitStatus();
 }
 
@@ -81,7 +90,6 @@ bool Application::startUp()
     if (!acquireSingleInstance())
         return false;
     RunDriver::setPublishHook(&PublishJobOutput);
-    frmProject::setPublisherUrlLookup([] { return PublishExchange::GetPublisherURL(QString()); });
     // Without windows nobody can see or use one: jobs then live without them, and an
     // unattended run neither pays for building windows nor writes an offscreen window's
     // placement over the user's.
@@ -122,15 +130,14 @@ bool Application::acquireSingleInstance()
 void Application::makeMainWindow()
 {
     // Invisible until the command line has been read.
-    m_frame = std::make_unique<frmMDI>();
-    JobWindowHost::install(m_frame.get());
-    RunHost::install(m_frame.get());
+    m_frame = std::make_unique<frmMDI>(m_documents);
+    m_frame->setRunOptionsSource([this] { return runOptions(false); });
+    m_frame->setPublisherUrlLookup([] { return PublishExchange::GetPublisherURL(QString()); });
     m_frame->applySavedPlacement();
 }
 
 void Application::prepareSession()
 {
-    AppState &state = AppState::instance();
     FormSetup::SetHelpFilePath(Platform::programFolder() + QStringLiteral("/Qorvprod.Hlp"));
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->clear();
@@ -138,7 +145,7 @@ void Application::prepareSession()
     // so a value the options change later is seen.
     ProgramSettings::textEditor();
     ProgramSettings::qorvVisible();
-    state.logFolder = QDir::currentPath();
+    MessageReporter::setLogFolder(QDir::currentPath());
     if (m_frame)
         m_frame->showJobButtons();
     ServerTable::instance().load();
@@ -146,26 +153,27 @@ void Application::prepareSession()
 
 bool Application::followCommandLine()
 {
-    AppState &state = AppState::instance();
-    const int before = state.reportCount;
+    StartOptions &state = m_options;
+    const int before = MessageReporter::reportCount();
     CommandLine::parse(m_arguments, state);
-    if (state.reportCount > before)
+    ServerTable::instance().takeCommandLine(state);
+    if (MessageReporter::reportCount() > before)
         m_couldNotStart = true; // a bad switch
     if (state.droppedFileNames > 0)
         MessageReporter::reportText(
             QStringLiteral("Only the first %1 job files named on the command line are "
                            "opened; %2 further names were ignored.")
-                .arg(AppState::MaxFileNames)
+                .arg(StartOptions::MaxFileNames)
                 .arg(state.droppedFileNames));
     if (state.badMacroValue) {
         m_couldNotStart = true;
-        state.quitRequest = true;
+        m_quitRequest = true;
         return true;
     }
     if (state.runMode && state.fileNames.isEmpty()) {
         MessageReporter::report(QString(), MessageId::RunNeedsFileName);
         m_couldNotStart = true;
-        state.quitRequest = true;
+        m_quitRequest = true;
         return true;
     }
     // Nobody could see or close an editor holding the named jobs: refuse before opening.
@@ -176,72 +184,75 @@ bool Application::followCommandLine()
     if (!state.hidden && m_frame)
         m_frame->show();
     openNamedFiles();
-    return OpenJobTable::instance().count() > 0 && OpenJobTable::instance().anyInUse();
+    return m_documents.count() > 0 && m_documents.anyInUse();
 }
 
 void Application::endWithoutWindows()
 {
-    AppState &state = AppState::instance();
-    if (!state.runMode) {
+    if (!m_options.runMode) {
         std::fprintf(stderr,
                      "%s: no display is available for the editor; run a job unattended "
                      "with: qorvprod -s job.qpj\n",
                      qPrintable(StringTable::title()));
         m_couldNotStart = true;
     }
-    state.quitRequest = true;
+    m_quitRequest = true;
 }
 
 void Application::openNamedFiles()
 {
-    AppState &state = AppState::instance();
+    const StartOptions &state = m_options;
     const QStringList names = state.fileNames;
     const bool runHandOff = state.runMode && names.size() == 1;
-    if (!runHandOff)
-        state.macroValues.clear(); // "--set" is for the run of one job
+    DocumentFlows &documents = flows();
     for (const QString &name : names) {
         QString workingCopy;
-        const DocumentFlows::CopyOutcome outcome =
-            DocumentFlows::copyForOpening(name, &workingCopy);
+        const DocumentFlows::CopyOutcome outcome = documents.copyForOpening(name, &workingCopy);
         if (outcome != DocumentFlows::CopyOutcome::Copied) {
             if (outcome == DocumentFlows::CopyOutcome::Missing) {
                 if (state.silent)
-                    state.quitRequest = true;
+                    m_quitRequest = true;
                 MessageReporter::report(name, MessageId::FileNotFound);
             } else if (outcome == DocumentFlows::CopyOutcome::NotAFile) {
                 if (state.runMode)
-                    state.quitRequest = true;
-                MessageReporter::report(name, 38);
+                    m_quitRequest = true;
+                MessageReporter::report(name, MessageId::NotAJobFile);
             } else {
                 MessageReporter::report(QString(), MessageId::CannotOpenFile);
             }
             m_couldNotStart = m_couldNotStart || state.runMode;
             continue;
         }
-        const int job = JobFileReader::read(workingCopy, QString(), name);
+        const bool wasJobFile = JobFileReader::isJobFile(workingCopy);
+        const int job = documents.openJobFile(workingCopy, QString(), name, !state.hidden);
         if (job <= 0) {
+            // A file that is not a job file ends a run mode.
+            if (!wasJobFile && state.runMode)
+                m_quitRequest = true;
             m_couldNotStart = m_couldNotStart || state.runMode;
             continue;
         }
-        if (runHandOff && !MacroOverrides::reportUndefined(
-                              OpenJobTable::instance().record(job)->macros, state.macroValues)) {
+        JobDocument &document = *m_documents.record(job);
+        if (runHandOff && !MacroOverrides::reportUndefined(document.macros, state.macroValues)) {
             m_couldNotStart = true;
-            state.quitRequest = true;
+            m_quitRequest = true;
         } else if (runHandOff) {
             // The run hand-off: the job runs at once and the program ends after it.
             m_ranJob = true;
-            RunDriver::run(OpenJobTable::instance().record(job));
-            state.quitRequest = true;
+            RunOptions options = runOptions(true);
+            if (m_frame)
+                options.host = m_frame.get();
+            RunDriver::run(document, options);
+            m_quitRequest = true;
         }
     }
 }
 
 int Application::exitStatus() const
 {
-    const AppState &state = AppState::instance();
     if (m_couldNotStart)
         return CouldNotStart;
-    if (!state.runMode)
+    if (!m_options.runMode)
         return Success;
-    return state.reportCount > 0 ? Reported : Success;
+    return MessageReporter::reportCount() > 0 ? Reported : Success;
 }

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "DocumentFlows.h"
+#include "OpenJobTable.h"
+#include "RunOptions.h"
+#include "StartOptions.h"
+
 #include <memory>
 #include <QStringList>
 
@@ -8,7 +13,7 @@ class SingleInstance;
 
 // The program: start-up (single instance, settings, main window, command line, the job
 // files named on it or an untitled first job, the run hand-off), then the event loop,
-// then the exit status.
+// then the exit status. It owns the open documents and the options the command line gave.
 class Application
 {
 public:
@@ -41,10 +46,19 @@ private:
     // Without windows only runs can be served: the editor says so and the program ends.
     void endWithoutWindows();
     int exitStatus() const;
+    // The flows of the open documents: the main frame's, or window-less ones without it.
+    DocumentFlows &flows();
+    // The options of a run: the command line's mode, "-o" and "--set" values, the server
+    // chosen now and the activity log's folder.
+    RunOptions runOptions(bool handOff) const;
 
     QStringList m_arguments;
+    StartOptions m_options;
+    OpenJobTable m_documents;
+    DocumentFlows m_windowlessFlows{m_documents};
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<frmMDI> m_frame;
     bool m_couldNotStart = false;
     bool m_ranJob = false;
+    bool m_quitRequest = false;
 };

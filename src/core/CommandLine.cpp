@@ -1,10 +1,10 @@
 #include "CommandLine.h"
 
-#include "AppState.h"
+#include "MessageIds.h"
 #include "MessageReporter.h"
+#include "StartOptions.h"
 
 namespace {
-constexpr int InvalidParameter = 131;
 const QLatin1String SetSwitch("--set");
 const QLatin1String SetValueSwitch("--set=");
 const QLatin1String CheckSwitch("--check");
@@ -18,7 +18,7 @@ bool isLongSwitch(const QString &argument, QLatin1String name)
 // One "--set" value, "@name=value": the name up to the first "=", the value after it as it
 // stands (blanks, quotes, "=" and "|" included). A value becomes one line of the run copy,
 // so it cannot hold a line break.
-bool takeMacroValue(const QString &text, AppState &state)
+bool takeMacroValue(const QString &text, StartOptions &state)
 {
     const QString usage = QStringLiteral("write --set @name=value.");
     if (text.isEmpty()) {
@@ -55,7 +55,7 @@ bool isQuote(QChar c)
 }
 
 // Stores the value of "-x=", "-n=", "-d=", "-u=" or "-p="; false for any other letter.
-bool storeServerValue(QChar letter, const QString &value, AppState &state)
+bool storeServerValue(QChar letter, const QString &value, StartOptions &state)
 {
     switch (letter.toLower().unicode()) {
     case 'x':
@@ -94,20 +94,29 @@ bool isSwitch(const QString &token)
     return token.size() <= 2 || token.at(2) == QLatin1Char('=');
 }
 
-void parseSwitch(const QString &token, AppState &state)
+// Messages follow the mode from the moment its switch is read.
+void followMode(const StartOptions &state)
+{
+    MessageReporter::setMode({state.runMode, state.silent, state.checkOnly});
+}
+
+void parseSwitch(const QString &token, StartOptions &state)
 {
     const QChar letter = token.size() > 1 ? token.at(1).toLower() : QChar();
     switch (letter.unicode()) {
     case 'r':
         state.runMode = true;
+        followMode(state);
         return;
     case 's':
         state.runMode = true;
         state.silent = true;
+        followMode(state);
         return;
     case 'i':
         state.runMode = true;
         state.hidden = true;
+        followMode(state);
         return;
     case 'o':
         state.keepOpen = true;
@@ -122,19 +131,19 @@ void parseSwitch(const QString &token, AppState &state)
         state.serverSource = 1;
         return;
     }
-    MessageReporter::report(QString(), InvalidParameter, 48);
+    MessageReporter::report(QString(), MessageId::InvalidSwitch, Interaction::OkExclamation);
 }
 } // namespace
 
-void CommandLine::parse(const QStringList &arguments, AppState &state)
+void CommandLine::parse(const QStringList &arguments, StartOptions &state)
 {
-    // Messages follow AppState::instance().silent, which "-s" sets as soon as it is read when
-    // the caller parses into the program's own state.
     QStringList setTexts;
+    followMode(state);
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         if (isLongSwitch(argument, CheckSwitch)) {
             state.checkOnly = true;
+            followMode(state);
         } else if (isLongSwitch(argument, SetSwitch)) {
             // The value is the next argument, whatever it holds.
             setTexts.append(i + 1 < arguments.size() ? arguments.at(++i) : QString());
@@ -142,7 +151,7 @@ void CommandLine::parse(const QStringList &arguments, AppState &state)
             setTexts.append(argument.mid(SetValueSwitch.size()));
         } else if (isSwitch(argument)) {
             parseSwitch(argument, state);
-        } else if (state.fileNames.size() < AppState::MaxFileNames) {
+        } else if (state.fileNames.size() < StartOptions::MaxFileNames) {
             state.fileNames.append(argument);
         } else {
             // The list holds 99 names; later ones are counted and left out, and start-up

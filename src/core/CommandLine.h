@@ -3,20 +3,21 @@
 #include <QString>
 #include <QStringList>
 
-struct AppState;
+struct StartOptions;
 
-// Turns the command line into the program-wide start-up state.
+// Turns the command line into the start-up options.
 class CommandLine
 {
 public:
     // Parses the arguments after the program's path, each one token as the system gave it:
     // no argument is split or joined with another, so blanks, quotes and "|" stay where
-    // they are. Reports message 131 for every bad switch (to the log once "-s" has been
-    // read, which holds when the state is AppState::instance(), the one the reporter
-    // reads). A "/" argument is a switch only as "/L" or "/L=value", so absolute paths
-    // stay file names. Names past the 99th are counted in droppedFileNames, not reported.
+    // they are. Reports message 131 for every bad switch; the message reporter follows the
+    // mode from the moment its switch is read (to the log once "-s" has been read, as the
+    // options already say "--check" or a mode). A "/" argument is a switch only as "/L" or
+    // "/L=value", so absolute paths stay file names. Names past the 99th are counted in
+    // droppedFileNames, not reported.
     // "--set" values are checked once every switch has been read.
-    static void parse(const QStringList &arguments, AppState &state);
+    static void parse(const QStringList &arguments, StartOptions &options);
     static QString RemoveSurroundingQuotes(const QString &strQuoted);
     // Whether the arguments ask for "--check", which is known before anything starts.
     static bool asksForCheck(const QStringList &arguments);

@@ -1,20 +1,61 @@
 #pragma once
 
-// Ids of string-table texts that the program reports or shows by name.
+// Ids of the string-table texts that the program reports or shows, by name.
 namespace MessageId {
-inline constexpr int PromptsCaption = 25;    // "User Prompts for"
-inline constexpr int FileNotFound = 36;      // "file cannot be found. ..."
-inline constexpr int AlreadyRunning = 39;    // "Qorv Jobwright is already running."
-inline constexpr int NoSyntaxFiles = 40;     // "At least one syntax file must be given ..."
-inline constexpr int CannotOpenFile = 46;    // "Error opening file."
-inline constexpr int BusyCaption = 98;       // "Application Busy"
-inline constexpr int BusyText = 99;          // "The Qorv Jobwright is disabled while ..."
+inline constexpr int ProgramTitle = 10;    // "Qorv Jobwright"
+inline constexpr int PromptsCaption = 25;  // "User Prompts for"
+inline constexpr int TryAgain = 33;        // "Try Again."
+inline constexpr int BlankSymbol = 34;     // "The Macro Symbol column cannot be left blank."
+inline constexpr int MaximumRows = 35;     // "The Maximum number of rows has been reached."
+inline constexpr int FileNotFound = 36;    // "file cannot be found. ..."
+inline constexpr int ThirdCopy = 37;       // "There are already two copies of this file open. ..."
+inline constexpr int NotAJobFile = 38;     // "is not a valid Jobwright file. ..."
+inline constexpr int AlreadyRunning = 39;  // "Qorv Jobwright is already running."
+inline constexpr int NoSyntaxFiles = 40;   // "At least one syntax file must be given ..."
+inline constexpr int PathMissing = 42;     // "The path does not exist. ..."
+inline constexpr int DeviceNotReady = 43;  // "is not available. The device is not ready."
+inline constexpr int ReplaceFile = 44;     // "file already exists. Replace existing file?"
+inline constexpr int CannotWriteFile = 45; // "... cannot be written ..."
+inline constexpr int CannotOpenFile = 46;  // "Error opening file."
+inline constexpr int SaveChanges = 47;     // "Save Changes to"
+inline constexpr int OptionsCaption = 48;  // "Options"
+inline constexpr int Yes = 90;             // "Yes"
+inline constexpr int NewJobTitle = 94;     // "QORVJob"
+inline constexpr int CopyOf = 96;          // "COPY OF "
+inline constexpr int BusyCaption = 98;     // "Application Busy"
+inline constexpr int BusyText = 99;        // "The Qorv Jobwright is disabled while ..."
+inline constexpr int SaveAsCaption = 100;  // the Save As dialog's title
+inline constexpr int FirstJobTitle = 101;  // "QORVJob1"
+inline constexpr int JobFileFilter = 102;  // "Qorv Production Job (*.qpj)|*.qpj|..."
+inline constexpr int AttachSyntaxFile = 103; // "Attach Qorv Syntax File"
+inline constexpr int EditorFilter = 104;     // "Qorv Production Syntax Editor (*.exe)|..."
+inline constexpr int EditorCaption = 105;    // "Qorv Jobwright Syntax Editor"
+inline constexpr int SyntaxFilter = 113;     // "Qorv Syntax (*.qsy)|*.qsy|..."
+inline constexpr int EnterYesOrNo = 115;     // "Please enter \"y\" or \"n\"."
+inline constexpr int SymbolNeedsAt = 116;    // "The Macro Symbol must start with an \"@\". ..."
 inline constexpr int RunNeedsFileName = 120; // "When using the -r or -s flag, ..."
+inline constexpr int ReadOnlyFile = 121;     // "is a read-only file."
+inline constexpr int ReadOnlyFolder = 122;   // "is a read-only directory. ..."
+inline constexpr int NoEditor = 130;         // "No editor has been found. ..."
+inline constexpr int InvalidSwitch = 131;    // "Invalid command line parameter. ..."
 inline constexpr int NoDefaultPrinter = 132; // "There is no default printer. ..."
+inline constexpr int EditorFailed = 145;     // "Can't open file with default text editor. ..."
 inline constexpr int CannotSaveOutput = 163; // "Unable to save Qorv output file. ..."
+inline constexpr int ReadOnlyExists = 164;   // "already exists and is read-only. ..."
 inline constexpr int CannotStartApplication = 301;
 inline constexpr int CannotConnect = 302;
 inline constexpr int CannotLoadDataEditor = 303;
 inline constexpr int SyntaxFailed = 304;
 inline constexpr int CannotRegister = 305;
+inline constexpr int PublisherUrlMissing = 306;
+inline constexpr int NoUniqueId = 307;
+inline constexpr int CannotOpenPublisher = 308;
+inline constexpr int CannotReachPublisher = 309;
+inline constexpr int NoConfiguration = 310;
+inline constexpr int BadLogin = 311;
+inline constexpr int NoAuthentication = 312;
+inline constexpr int UnknownAnswer = 313;
+inline constexpr int PublishFailed = 316;
+inline constexpr int PublishFailedSeeLog = 317;
+inline constexpr int PublishDetails = 318;
 } // namespace MessageId

@@ -1,6 +1,5 @@
 #include "MessageReporter.h"
 
-#include "AppState.h"
 #include "Interaction.h"
 #include "Platform.h"
 #include "StringTable.h"
@@ -12,6 +11,19 @@
 #include <cstdio>
 
 namespace {
+struct ReporterState
+{
+    MessageReporter::Mode mode;
+    QString logFolder;
+    int reportCount = 0;
+};
+
+ReporterState &reporterState()
+{
+    static ReporterState state;
+    return state;
+}
+
 QString oneLine(QString message)
 {
     message.replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -45,10 +57,59 @@ int deliverBox(const QString &message, int style, bool stderrWritten)
 }
 } // namespace
 
+void MessageReporter::setMode(const Mode &mode)
+{
+    reporterState().mode = mode;
+}
+
+MessageReporter::Mode MessageReporter::mode()
+{
+    return reporterState().mode;
+}
+
+void MessageReporter::setLogFolder(const QString &folder)
+{
+    reporterState().logFolder = folder;
+}
+
+QString MessageReporter::logFolder()
+{
+    return reporterState().logFolder;
+}
+
+int MessageReporter::reportCount()
+{
+    return reporterState().reportCount;
+}
+
+void MessageReporter::resetState()
+{
+    reporterState() = ReporterState();
+}
+
+int MessageReporter::reportWithCause(const QString &text, int id, const QString &cause)
+{
+    if (cause.isEmpty() || !StringTable::contains(id))
+        return report(text, id);
+    const QString message =
+        (text.isEmpty() ? QString() : text + QLatin1Char(' ')) + StringTable::text(id);
+    return reportText(message + QLatin1Char('\n') + cause);
+}
+
+void MessageReporter::reportToLog(const QString &text, int id)
+{
+    ReporterState &state = reporterState();
+    const Mode mode = state.mode;
+    state.mode.silent = true;
+    report(text, id);
+    state.mode = mode;
+}
+
 int MessageReporter::report(const QString &text, int id, int style)
 {
-    AppState &state = AppState::instance();
-    ++state.reportCount;
+    const Mode &state = reporterState().mode;
+    int &reportCount = reporterState().reportCount;
+    ++reportCount;
 
     if (!StringTable::contains(id)) {
         // The message cannot be built: the product title stands in, as a box even when
@@ -65,14 +126,14 @@ int MessageReporter::report(const QString &text, int id, int style)
     QString message = StringTable::text(id);
     if (!text.isEmpty())
         message = text + QLatin1Char(' ') + message;
-    --state.reportCount;
+    --reportCount;
     return reportText(message, style);
 }
 
 int MessageReporter::reportText(const QString &message, int style)
 {
-    AppState &state = AppState::instance();
-    ++state.reportCount;
+    const Mode &state = reporterState().mode;
+    ++reporterState().reportCount;
     // A check answers on standard error alone: it writes no log and waits for nobody.
     if (state.checkOnly) {
         writeStandardError(message);
@@ -90,10 +151,10 @@ int MessageReporter::reportText(const QString &message, int style)
 
 int MessageReporter::showBox(const QString &message, int style)
 {
-    AppState &state = AppState::instance();
+    const Mode &state = reporterState().mode;
     if (state.checkOnly)
         return reportText(message, style);
-    ++state.reportCount;
+    ++reporterState().reportCount;
     if (state.runMode)
         writeStandardError(message);
     return deliverBox(message, style, state.runMode);
@@ -101,7 +162,7 @@ int MessageReporter::showBox(const QString &message, int style)
 
 QString MessageReporter::logFilePath()
 {
-    const QString folder = AppState::instance().logFolder;
+    const QString &folder = reporterState().logFolder;
     return QDir(folder.isEmpty() ? QDir::currentPath() : folder)
         .filePath(QLatin1String(LogFileName));
 }

@@ -1,6 +1,5 @@
 #include "RegistryFile.h"
 
-#include "AppState.h"
 #include "RegistryFileFormat.h"
 
 #include <QDateTime>
@@ -121,7 +120,7 @@ bool RegistryFile::keepDamagedCopy()
 bool RegistryFile::mutate(const std::function<bool(RegistryDocument &)> &change, bool fromRead)
 {
     // A check of a job file ("--check") changes nothing, not even a key a read would make.
-    if (AppState::instance().checkOnly) {
+    if (writesRefused) {
         lastError = QStringLiteral("A check does not change the settings.");
         return false;
     }

@@ -44,6 +44,9 @@ public:
         Unreadable
     };
 
+    // Every store refuses to change its file (a check of a job file changes nothing).
+    static inline bool writesRefused = false;
+
     QString path;
     bool loaded = false;
     State state = State::Missing;

@@ -50,6 +50,11 @@ SettingsStore &SettingsStore::instance()
     return *current;
 }
 
+void SettingsStore::refuseWrites(bool refuse)
+{
+    RegistryFile::writesRefused = refuse;
+}
+
 QString SettingsStore::defaultFilePath()
 {
     const QString fromEnvironment = qEnvironmentVariable("QORV_REGISTRY");

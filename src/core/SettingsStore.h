@@ -26,6 +26,8 @@ public:
     // + "/Qorv/registry.reg". Re-resolved when QORV_REGISTRY changes (tests set their own).
     static SettingsStore &instance();
     static QString defaultFilePath();
+    // From now on no store changes its file, not even a key a read would make ("--check").
+    static void refuseWrites(bool refuse);
 
     QString filePath() const;
 

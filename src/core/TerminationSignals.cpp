@@ -1,6 +1,5 @@
 #include "TerminationSignals.h"
 
-#include "AppState.h"
 #include "MessageReporter.h"
 #include "Platform.h"
 #include "StringTable.h"
@@ -147,7 +146,7 @@ void TerminationSignals::finish()
         (StringTable::title() + QLatin1String(": ") + text + QLatin1Char('\n')).toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
-    if (g_runInProgress || AppState::instance().runMode)
+    if (g_runInProgress || MessageReporter::mode().runMode)
         MessageReporter::appendToLog(MessageReporter::logFilePath(), text);
     ::_exit(1);
 }

@@ -3,12 +3,12 @@
 #include "ChartFormats.h"
 #include "FileChecks.h"
 #include "Interaction.h"
+#include "JobDocument.h"
 #include "JobFileReader.h"
 #include "JobFileWriter.h"
-#include "JobRecord.h"
 #include "JobView.h"
 #include "JobWindowHost.h"
-#include "MacroExchange.h"
+#include "MessageIds.h"
 #include "MessageReporter.h"
 #include "OpenJobTable.h"
 #include "Platform.h"
@@ -19,26 +19,15 @@
 
 namespace {
 // Values a job made by start-up or File New starts with.
-void fillNewJob(JobRecord &job)
+void fillNewJob(JobDocument &job)
 {
-    OpenJobTable::instance().resetPublishSettings(job.jobNumber);
+    job.publish = PublishRecord::defaults();
     job.outputFolder = QDir::currentPath();
     job.owner = Platform::logonName();
     job.strImgFileType = ChartFormats::defaultFormat();
     job.intExpFileType = 0;
     job.intExportWhat = 3;
     job.intOutputType = 0;
-}
-
-void showNewJob(int number)
-{
-    OpenJobTable &table = OpenJobTable::instance();
-    if (JobWindowHost *host = JobWindowHost::current()) {
-        host->openWindow(number, true);
-        host->showJobButtons();
-    }
-    table.record(number)->notifyChanged();
-    table.state(number).changed = false;
 }
 
 void makeWritable(const QString &path)
@@ -51,20 +40,31 @@ Interaction::FileDialog jobFileDialog(int titleId, const QString &fileName, bool
 {
     Interaction::FileDialog request;
     request.title = StringTable::text(titleId);
-    request.filter = StringTable::text(102);
+    request.filter = StringTable::text(MessageId::JobFileFilter);
     request.fileName = fileName;
     request.mustExist = mustExist;
     return request;
 }
 } // namespace
 
-QString DocumentFlows::nextWorkingCopyName()
+void DocumentFlows::showNewJob(JobDocument &job)
 {
-    return Platform::privateTempFolder() + QStringLiteral("newfile") +
-           QString::number(OpenJobTable::instance().count() + 1) + QStringLiteral(".qpj");
+    if (m_host) {
+        m_host->openWindow(job.jobNumber, true);
+        m_host->showJobButtons();
+    }
+    job.notifyChanged();
+    job.setChanged(false);
 }
 
-DocumentFlows::CopyOutcome DocumentFlows::copyForOpening(const QString &path, QString *workingCopy)
+QString DocumentFlows::nextWorkingCopyName() const
+{
+    return Platform::privateTempFolder() + QStringLiteral("newfile") +
+           QString::number(m_table.count() + 1) + QStringLiteral(".qpj");
+}
+
+DocumentFlows::CopyOutcome DocumentFlows::copyForOpening(const QString &path,
+                                                         QString *workingCopy) const
 {
     if (!FileChecks::fileExists(path))
         return CopyOutcome::Missing;
@@ -78,7 +78,7 @@ DocumentFlows::CopyOutcome DocumentFlows::copyForOpening(const QString &path, QS
     return CopyOutcome::Copied;
 }
 
-QString DocumentFlows::makeWorkingCopy(const QString &path)
+QString DocumentFlows::makeWorkingCopy(const QString &path) const
 {
     const QString name = nextWorkingCopyName();
     if (!FileChecks::fileExists(path)) {
@@ -103,32 +103,28 @@ QString DocumentFlows::withJobExtension(const QString &name)
 
 int DocumentFlows::makeFirstJob()
 {
-    OpenJobTable &table = OpenJobTable::instance();
-    const int number = table.addEntry(std::make_unique<JobRecord>(), JobState{false, false, true});
-    JobRecord &job = *table.record(number);
-    job.setTitle(StringTable::text(101));
+    const int number = m_table.addEntry();
+    JobDocument &job = *m_table.record(number);
+    job.setTitle(StringTable::text(MessageId::FirstJobTitle));
     fillNewJob(job);
     job.strTempFileName = Platform::privateTempFolder() + QStringLiteral("newfile1.qpj");
     job.strRealFileName.clear();
-    showNewJob(number);
+    showNewJob(job);
     return number;
 }
 
 int DocumentFlows::fileNew()
 {
-    OpenJobTable &table = OpenJobTable::instance();
-    const int number = table.addEntry(std::make_unique<JobRecord>(), JobState{false, false, true});
-    JobRecord &job = *table.record(number);
-    job.setTitle(StringTable::text(94) + QString::number(number));
+    const int number = m_table.addEntry();
+    JobDocument &job = *m_table.record(number);
+    job.setTitle(StringTable::text(MessageId::NewJobTitle) + QString::number(number));
     fillNewJob(job);
-    showNewJob(number);
+    showNewJob(job);
     return number;
 }
 
 int DocumentFlows::fileOpen()
 {
-    OpenJobTable &table = OpenJobTable::instance();
-    JobWindowHost *host = JobWindowHost::current();
     const Interaction::FileDialog request = jobFileDialog(95, QString(), true);
     for (;;) {
         const QString chosen = Interaction::current().openFileName(request);
@@ -137,74 +133,105 @@ int DocumentFlows::fileOpen()
         QString workingCopy;
         const CopyOutcome outcome = copyForOpening(chosen, &workingCopy);
         if (outcome == CopyOutcome::NotAFile) {
-            MessageReporter::report(chosen, 38);
+            MessageReporter::report(chosen, MessageId::NotAJobFile);
             continue;
         }
         if (outcome != CopyOutcome::Copied) {
-            MessageReporter::report(chosen, 36);
+            MessageReporter::report(chosen, MessageId::FileNotFound);
             continue;
         }
         const int copies =
-            table.countOpenCopies(chosen, host ? host->otherWindowTitles() : QStringList());
+            m_table.countOpenCopies(chosen, m_host ? m_host->otherWindowTitles() : QStringList());
         QString prefix;
         if (copies == 1) {
-            prefix = StringTable::text(96);
+            prefix = StringTable::text(MessageId::CopyOf);
         } else if (copies >= 2) {
-            MessageReporter::report(QString(), 37);
+            MessageReporter::report(QString(), MessageId::ThirdCopy);
             return 0;
         }
-        const int number = JobFileReader::read(workingCopy, prefix, chosen);
-        if (number && host)
-            host->showJobButtons();
+        const int number = openJobFile(workingCopy, prefix, chosen);
+        if (number && m_host)
+            m_host->showJobButtons();
         return number;
     }
 }
 
+int DocumentFlows::openJobFile(const QString &workingCopy, const QString &titlePrefix,
+                               const QString &realPath, bool visible)
+{
+    if (!JobFileReader::isJobFile(workingCopy)) {
+        MessageReporter::report(realPath, MessageId::NotAJobFile);
+        return 0;
+    }
+
+    if (m_host)
+        m_host->setBusy(true);
+    const int number = m_table.addEntry();
+    JobDocument &job = *m_table.record(number);
+    if (m_host)
+        m_host->openWindow(number, visible);
+    job.strTempFileName = workingCopy;
+    job.strRealFileName = realPath;
+    job.setHasFile(true);
+    job.publish = PublishRecord::defaults();
+    QString error;
+    const bool read = job.open(workingCopy, &error);
+    // The activity log follows the output folder of the first job.
+    if (number == 1 && !job.outputFolder.isEmpty())
+        MessageReporter::setLogFolder(job.outputFolder);
+
+    if (!read) {
+        if (m_host)
+            m_host->setBusy(false);
+        MessageReporter::showBox(QStringLiteral("Error! ") + error);
+        if (m_host)
+            m_host->closeWindow(number);
+        job.close();
+        return 0;
+    }
+
+    job.setTitle(QString(titlePrefix + QLatin1Char(' ') + realPath).trimmed());
+    // The fresh window shows the Viewer; selecting the Zavod Idezuv maps the export choices.
+    if (job.intOutputType == 1) {
+        job.intOutputType = 0;
+        job.selectOutputType(1);
+    }
+    job.notifyChanged();
+    // Filling the window's controls marks the job changed; a job just read is unchanged.
+    job.setChanged(false);
+    if (m_host)
+        m_host->setBusy(false);
+    return number;
+}
+
 bool DocumentFlows::save(int jobNumber)
 {
-    OpenJobTable &table = OpenJobTable::instance();
-    JobRecord *job = table.record(jobNumber);
+    JobDocument *job = m_table.record(jobNumber);
     if (!job)
         return false;
-    // Whatever reads the exchange next (the prompts dialog, a run) sees this job's rows.
-    MacroExchange::copyTo(job->macros);
 
     const QString real = job->strRealFileName;
     if (!FileChecks::fileWritable(real)) {
-        MessageReporter::report(real, 121);
+        MessageReporter::report(real, MessageId::ReadOnlyFile);
         return false;
     }
     const QString folder = FileChecks::folderOf(real);
     if (!folder.isEmpty() && !FileChecks::folderWritable(folder)) {
-        MessageReporter::report(folder, 122);
+        MessageReporter::report(folder, MessageId::ReadOnlyFolder);
         return false;
     }
-    if (!table.state(jobNumber).hasFile || job->title().contains(StringTable::text(96)))
+    if (!job->hasFile() || job->title().contains(StringTable::text(MessageId::CopyOf)))
         return saveAs(jobNumber) == SaveResult::Saved;
-
-    if (!JobFileWriter::write(job->strTempFileName, *job, job->macros, table.publish(jobNumber),
-                              false, false))
-        return false;
-    // A copy that fails leaves the job file as it was and the job changed.
-    if (!FileChecks::copyReplacing(job->strTempFileName, real)) {
-        MessageReporter::report(real, 45);
-        return false;
-    }
-    JobState &state = table.state(jobNumber);
-    state.changed = false;
-    state.hasFile = true;
-    return true;
+    return job->save();
 }
 
 DocumentFlows::SaveResult DocumentFlows::saveAs(int jobNumber)
 {
-    OpenJobTable &table = OpenJobTable::instance();
-    JobRecord *job = table.record(jobNumber);
+    JobDocument *job = m_table.record(jobNumber);
     if (!job)
         return SaveResult::Failed;
-    MacroExchange::copyTo(job->macros);
 
-    const QString copyOf = StringTable::text(96);
+    const QString copyOf = StringTable::text(MessageId::CopyOf);
     const Interaction::FileDialog request =
         jobFileDialog(100, job->title().contains(copyOf) ? QString() : job->title(), false);
     QString name;
@@ -218,20 +245,21 @@ DocumentFlows::SaveResult DocumentFlows::saveAs(int jobNumber)
         const QString folder = FileChecks::folderOf(name);
         if (!folder.isEmpty()) {
             if (!FileChecks::fileExists(folder)) {
-                MessageReporter::report(QString(), 42);
+                MessageReporter::report(QString(), MessageId::PathMissing);
                 continue;
             }
             if (!FileChecks::folderWritable(folder)) {
-                MessageReporter::report(folder, 122);
+                MessageReporter::report(folder, MessageId::ReadOnlyFolder);
                 continue;
             }
         }
         if (FileChecks::fileExists(name)) {
             if (!FileChecks::fileWritable(name)) {
-                MessageReporter::report(name, 164);
+                MessageReporter::report(name, MessageId::ReadOnlyExists);
                 continue;
             }
-            if (MessageReporter::report(name, 44, Interaction::YesNo) == Interaction::No)
+            if (MessageReporter::report(name, MessageId::ReplaceFile, Interaction::YesNo) ==
+                Interaction::No)
                 return SaveResult::Cancelled;
         }
         break;
@@ -239,7 +267,7 @@ DocumentFlows::SaveResult DocumentFlows::saveAs(int jobNumber)
 
     const QString workingCopy = makeWorkingCopy(name);
     if (workingCopy.isEmpty()) {
-        MessageReporter::report(name, 46);
+        MessageReporter::report(name, MessageId::CannotOpenFile);
         return SaveResult::Failed;
     }
     const QString oldTemp = job->strTempFileName;
@@ -252,54 +280,44 @@ DocumentFlows::SaveResult DocumentFlows::saveAs(int jobNumber)
     };
     job->strTempFileName = workingCopy;
     job->strRealFileName = name;
-    if (!JobFileWriter::write(workingCopy, *job, job->macros, table.publish(jobNumber), false,
-                              false)) {
+    if (!job->writeJobFile(workingCopy, false)) {
         restore();
         return SaveResult::Failed;
     }
-    if (!FileChecks::copyReplacing(workingCopy, name)) {
-        MessageReporter::report(name, 45);
+    if (QString cause; !FileChecks::copyReplacing(workingCopy, name, &cause)) {
+        MessageReporter::reportWithCause(name, MessageId::CannotWriteFile, cause);
         restore();
         return SaveResult::Failed;
     }
-    JobState &state = table.state(jobNumber);
-    state.hasFile = true;
-    state.changed = false;
+    job->setHasFile(true);
+    job->setChanged(false);
     job->notifyChanged();
     return SaveResult::Saved;
 }
 
 bool DocumentFlows::saveAsMenu(int jobNumber)
 {
-    OpenJobTable &table = OpenJobTable::instance();
-    JobRecord *job = table.record(jobNumber);
+    JobDocument *job = m_table.record(jobNumber);
     if (!job)
         return false;
     if (!FileChecks::folderExists(job->outputFolder.trimmed(), job)) {
-        MessageReporter::report(QString(), 42);
+        MessageReporter::report(QString(), MessageId::PathMissing);
         if (job->view())
             job->view()->selectOutputFolder();
         return false;
     }
-    MacroExchange::copyTo(job->macros);
-    if (saveAs(jobNumber) != SaveResult::Saved)
-        return false;
-    JobState &state = table.state(jobNumber);
-    state.changed = false;
-    state.hasFile = true;
-    return true;
+    return saveAs(jobNumber) == SaveResult::Saved;
 }
 
 bool DocumentFlows::queryClose(int jobNumber)
 {
-    OpenJobTable &table = OpenJobTable::instance();
-    JobRecord *job = table.record(jobNumber);
-    if (!job || !table.state(jobNumber).changed)
+    JobDocument *job = m_table.record(jobNumber);
+    if (!job || !job->isChanged())
         return true;
     if (job->view())
         job->view()->bringToFront();
-    const QString question =
-        StringTable::text(47) + QLatin1Char(' ') + job->title() + QLatin1Char('?');
+    const QString question = StringTable::text(MessageId::SaveChanges) + QLatin1Char(' ') +
+                             job->title() + QLatin1Char('?');
     // The question has no leading text: it is shown as it stands, under the program's title.
     const int answer =
         Interaction::current().messageBox(question, StringTable::title(), Interaction::YesNoCancel);

@@ -1,6 +1,6 @@
 #include "FileChecks.h"
 
-#include "JobRecord.h"
+#include "JobDocument.h"
 #include "MessageReporter.h"
 
 #include <QDir>
@@ -119,7 +119,7 @@ QString FileChecks::folderOf(const QString &path)
     return path.left(slash);
 }
 
-bool FileChecks::folderExists(const QString &folder, JobRecord *activeJob)
+bool FileChecks::folderExists(const QString &folder, JobDocument *activeJob)
 {
     if (folder.endsWith(QLatin1String("//")))
         return false;
@@ -135,7 +135,7 @@ bool FileChecks::folderExists(const QString &folder, JobRecord *activeJob)
     return fileExists(current);
 }
 
-bool FileChecks::outputFolderCheck(const QString &folder, JobRecord *activeJob)
+bool FileChecks::outputFolderCheck(const QString &folder, JobDocument *activeJob)
 {
     if (!folderExists(folder, activeJob)) {
         MessageReporter::report(QString(), 42);

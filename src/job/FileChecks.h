@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class JobRecord;
+class JobDocument;
 class QFile;
 
 // The file and folder checks that the document flows, the run driver and the dialogs share.
@@ -36,9 +36,9 @@ public:
     // False for a text that ends in "//"; otherwise whether it exists. When the check fails
     // because the device does not answer, reports 43 after the folder, sets the active
     // job's output folder to the current directory and checks that instead.
-    static bool folderExists(const QString &folder, JobRecord *activeJob = nullptr);
+    static bool folderExists(const QString &folder, JobDocument *activeJob = nullptr);
     // The output folder must exist (else 42) and be writable (else 122 after it).
-    static bool outputFolderCheck(const QString &folder, JobRecord *activeJob = nullptr);
+    static bool outputFolderCheck(const QString &folder, JobDocument *activeJob = nullptr);
 
     // Copies source over target atomically: the target is either its old self or a whole
     // copy, also after a crash or a full disk. On failure returns false with a description.

@@ -1,14 +1,10 @@
 #include "JobFileReader.h"
 
-#include "AppState.h"
 #include "ChartFormats.h"
-#include "JobRecord.h"
-#include "JobWindowHost.h"
+#include "JobDocument.h"
 #include "LineReader.h"
-#include "MacroExchange.h"
 #include "MacroRowParser.h"
 #include "MessageReporter.h"
-#include "OpenJobTable.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,7 +27,7 @@ qsizetype find(QStringView line, QLatin1String needle, qsizetype from = 0)
 class Parser
 {
 public:
-    Parser(LineReader &reader, JobRecord &job, PublishRecord &publish)
+    Parser(LineReader &reader, JobDocument &job, PublishRecord &publish)
         : m_in(reader), m_job(job), m_publish(publish)
     {
     }
@@ -51,7 +47,7 @@ private:
     bool macroBlock();
 
     LineReader &m_in;
-    JobRecord &m_job;
+    JobDocument &m_job;
     PublishRecord &m_publish;
     QString m_error;
 };
@@ -146,8 +142,6 @@ bool Parser::macroBlock()
             break;
         m_job.macros.append(MacroRowParser::parse(line));
     }
-    // The exchange ends up holding the job's rows, as if copied after each row.
-    MacroExchange::copyTo(m_job.macros);
     return true;
 }
 
@@ -256,8 +250,6 @@ bool Parser::run()
             break;
         case Folder:
             m_job.outputFolder = restOf();
-            if (m_job.jobNumber == 1)
-                AppState::instance().logFolder = m_job.outputFolder;
             break;
         case Chart:
             m_job.strImgFileType =
@@ -320,7 +312,9 @@ bool Parser::run()
     return true;
 }
 
-bool isJobFile(const QString &path)
+} // namespace
+
+bool JobFileReader::isJobFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -329,71 +323,8 @@ bool isJobFile(const QString &path)
     QString first;
     return reader.readLine(&first) && first.contains(QLatin1String("*Creator/owner:"));
 }
-} // namespace
 
-int JobFileReader::read(const QString &workingCopy, const QString &titlePrefix,
-                        const QString &realPath)
-{
-    AppState &app = AppState::instance();
-    if (!isJobFile(workingCopy)) {
-        MessageReporter::report(realPath, 38);
-        if (app.runMode)
-            app.quitRequest = true;
-        return 0;
-    }
-
-    JobWindowHost *host = JobWindowHost::current();
-    if (host)
-        host->setBusy(true);
-    OpenJobTable &table = OpenJobTable::instance();
-    const int number = table.addEntry(std::make_unique<JobRecord>(), JobState{false, true, true});
-    JobRecord &job = *table.record(number);
-    if (host)
-        host->openWindow(number, !app.hidden);
-    job.strTempFileName = workingCopy;
-    job.strRealFileName = realPath;
-    job.intExpFileType = 0;
-    job.intExportWhat = 3;
-    job.intOutputType = 0;
-    table.resetPublishSettings(number);
-
-    QFile file(workingCopy);
-    QString error;
-    if (file.open(QIODevice::ReadOnly)) {
-        LineReader reader(&file);
-        Parser parser(reader, job, table.publish(number));
-        if (!parser.run())
-            error = parser.error();
-        file.close();
-    } else {
-        error = QStringLiteral("The file cannot be opened: %1").arg(file.errorString());
-    }
-
-    if (!error.isEmpty()) {
-        if (host)
-            host->setBusy(false);
-        MessageReporter::showBox(QStringLiteral("Error! ") + error);
-        if (host)
-            host->closeWindow(number);
-        table.close(number);
-        return 0;
-    }
-
-    job.setTitle(QString(titlePrefix + QLatin1Char(' ') + realPath).trimmed());
-    // The fresh window shows the Viewer; selecting the Zavod Idezuv maps the export choices.
-    if (job.intOutputType == 1) {
-        job.intOutputType = 0;
-        job.selectOutputType(1);
-    }
-    job.notifyChanged();
-    // Filling the window's controls marks the job changed; a job just read is unchanged.
-    table.state(number).changed = false;
-    if (host)
-        host->setBusy(false);
-    return number;
-}
-
-JobFileReader::Outcome JobFileReader::readInto(const QString &path, JobRecord &job,
+JobFileReader::Outcome JobFileReader::readInto(const QString &path, JobDocument &job,
                                                PublishRecord &publish, QString *error)
 {
     // A FIFO or a device would never end; only a regular file can be a job file.

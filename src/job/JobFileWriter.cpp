@@ -1,13 +1,12 @@
 #include "JobFileWriter.h"
 
 #include "FileChecks.h"
-#include "JobRecord.h"
+#include "JobDocument.h"
 #include "LineWriter.h"
-#include "MacroExchange.h"
 #include "MacroRowParser.h"
+#include "MessageIds.h"
 #include "MessageReporter.h"
 #include "Platform.h"
-#include "PromptAnswers.h"
 #include "PublishRecord.h"
 #include "StringTable.h"
 #include "TextDecoding.h"
@@ -60,9 +59,8 @@ void writeComments(LineWriter &out, const QString &comments)
     out.writeLine("*", line, " .");
 }
 
-void writeDefinitions(LineWriter &out, const MacroTable &rows)
+void writeDefinitions(LineWriter &out, const MacroTable &rows, const QStringList &answers)
 {
-    const QStringList &answers = PromptAnswers::list();
     if (answers.isEmpty())
         return;
     const QString yes = StringTable::text(90);
@@ -158,15 +156,15 @@ void inlineSyntaxFile(LineWriter &out, const QString &path)
 
 // Lines 1 to 23 of a job file, with the DEFINE blocks and the syntax files' lines in the
 // run copy.
-bool writeBody(QIODevice &file, const JobRecord &record, const MacroTable &rows,
-               const PublishRecord &publish, bool inlineSyntax)
+bool writeBody(QIODevice &file, const JobDocument &record, const MacroTable &rows,
+               const QStringList &answers, bool inlineSyntax)
 {
     LineWriter out(&file);
     out.writeLine("*Creator/owner: ", record.owner, ".");
     out.writeLine("*Date: ", g_dateOverride.isEmpty() ? Platform::shortDate() : g_dateOverride,
                   ".");
     out.writeLine("");
-    writeDefinitions(out, rows);
+    writeDefinitions(out, rows, answers);
     out.writeLine("SET MXCELLS=AUTOMATIC .");
     for (const QString &syntaxFile : std::as_const(record.syntaxFiles)) {
         const QString path = JobFileWriter::syntaxFilePath(syntaxFile);
@@ -196,6 +194,7 @@ bool writeBody(QIODevice &file, const JobRecord &record, const MacroTable &rows,
                           MacroRowParser::trimBlanks(QStringView(row.quoteFlag)), "|.");
         out.writeLine("*End Macro Symbols.");
     }
+    const PublishRecord &publish = record.publish;
     out.writeLine("*PublishToWeb Cfg GUID: ", publish.configGuid, ".");
     out.writeLine("*PublishToWeb Objects: ", QString::number(publish.objectsCode), ".");
     out.writeLine("*PublishToWeb Table: ", publish.tableMode, ".");
@@ -226,16 +225,16 @@ QString JobFileWriter::outputFolderText(const QString &folder)
     return text;
 }
 
-bool JobFileWriter::write(const QString &target, JobRecord &record, const MacroTable &rows,
-                          const PublishRecord &publish, bool keepTitle, bool inlineSyntax)
+bool JobFileWriter::write(const QString &target, JobDocument &record, const MacroTable &rows,
+                          const QStringList &answers, bool keepTitle, bool inlineSyntax)
 {
     if (!FileChecks::fileWritable(target)) {
-        MessageReporter::report(target, 121);
+        MessageReporter::report(target, MessageId::ReadOnlyFile);
         return false;
     }
     const QString folder = FileChecks::folderOf(target);
     if (!folder.isEmpty() && !FileChecks::folderWritable(folder)) {
-        MessageReporter::report(folder, 122);
+        MessageReporter::report(folder, MessageId::ReadOnlyFolder);
         return false;
     }
 
@@ -247,7 +246,7 @@ bool JobFileWriter::write(const QString &target, JobRecord &record, const MacroT
         QFile::remove(target);
         QFile file(target);
         ok = file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
-             writeBody(file, record, rows, publish, inlineSyntax) && file.flush();
+             writeBody(file, record, rows, answers, inlineSyntax) && file.flush();
         file.close();
         ok = ok && file.error() == QFileDevice::NoError && QFile::exists(target);
     } else {
@@ -255,7 +254,7 @@ bool JobFileWriter::write(const QString &target, JobRecord &record, const MacroT
         // when complete, so it is never seen half written. The job file itself is replaced
         // durably by the copy that saves it.
         QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
-        ok = file.open() && writeBody(file, record, rows, publish, inlineSyntax) && file.flush();
+        ok = file.open() && writeBody(file, record, rows, answers, inlineSyntax) && file.flush();
         if (ok) {
             file.close();
             ok = file.error() == QFileDevice::NoError &&
@@ -267,7 +266,7 @@ bool JobFileWriter::write(const QString &target, JobRecord &record, const MacroT
     }
     // Any failure to write the file whole fails the write: a save then copies nothing.
     if (!ok) {
-        MessageReporter::report(target, 45);
+        MessageReporter::report(target, MessageId::CannotWriteFile);
         return false;
     }
     if (!keepTitle)

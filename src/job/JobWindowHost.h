@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// Where the document flows ask for a window to be made or closed. The main frame installs
-// one; without it jobs live without windows (tests, unattended runs keep working).
+// Where the document flows ask for a window to be made or closed. The main frame is one;
+// flows without a host keep their jobs without windows (tests, unattended runs).
 class JobWindowHost
 {
 public:
@@ -19,7 +19,4 @@ public:
     virtual QStringList otherWindowTitles() const = 0;
     // The hourglass pointer while a job file is read.
     virtual void setBusy(bool busy) { Q_UNUSED(busy); }
-
-    static JobWindowHost *current();
-    static void install(JobWindowHost *host);
 };

@@ -17,7 +17,7 @@ bool defines(const MacroTable &rows, const QString &symbol)
 MacroTable MacroOverrides::applied(const MacroTable &rows, const Values &values)
 {
     MacroTable result = rows;
-    for (const AppState::MacroValue &given : values)
+    for (const StartOptions::MacroValue &given : values)
         for (MacroRow &row : result)
             if (row.symbol.trimmed() == given.symbol)
                 row.defaultValue = given.value;
@@ -27,7 +27,7 @@ MacroTable MacroOverrides::applied(const MacroTable &rows, const Values &values)
 bool MacroOverrides::reportUndefined(const MacroTable &rows, const Values &values)
 {
     QSet<QString> reported;
-    for (const AppState::MacroValue &given : values) {
+    for (const StartOptions::MacroValue &given : values) {
         if (defines(rows, given.symbol) || reported.contains(given.symbol))
             continue;
         reported.insert(given.symbol);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppState.h"
 #include "MacroTable.h"
+#include "StartOptions.h"
 
 // The macro values given on the command line ("--set @name=value"). A value stands in for
 // the default of the rows whose symbol it names, for one run; the job keeps its own table.
@@ -9,7 +9,7 @@
 class MacroOverrides
 {
 public:
-    using Values = QList<AppState::MacroValue>;
+    using Values = QList<StartOptions::MacroValue>;
 
     // The rows with the given values in place of their defaults; a later value for the
     // same symbol wins, and rows that no value names keep their defaults.

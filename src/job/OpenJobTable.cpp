@@ -1,71 +1,21 @@
 #include "OpenJobTable.h"
 
+#include "MessageIds.h"
 #include "StringTable.h"
 
-#include <QFile>
-
-OpenJobTable &OpenJobTable::instance()
+int OpenJobTable::addEntry(std::unique_ptr<JobDocument> document)
 {
-    static OpenJobTable table;
-    return table;
-}
-
-int OpenJobTable::addEntry(std::unique_ptr<JobRecord> record, JobState state)
-{
-    if (!record)
-        record = std::make_unique<JobRecord>();
-    Entry entry;
-    entry.record = std::move(record);
-    entry.state = state;
-    m_entries.push_back(std::move(entry));
+    if (!document)
+        document = std::make_unique<JobDocument>();
+    m_entries.push_back(std::move(document));
     const int number = count();
-    m_entries.back().record->jobNumber = number;
+    m_entries.back()->jobNumber = number;
     return number;
 }
 
-JobRecord *OpenJobTable::record(int jobNumber) const
+JobDocument *OpenJobTable::record(int jobNumber) const
 {
-    return isValid(jobNumber) ? m_entries[size_t(jobNumber - 1)].record.get() : nullptr;
-}
-
-JobState &OpenJobTable::state(int jobNumber)
-{
-    if (!isValid(jobNumber)) {
-        m_scratchState = JobState{false, false, false};
-        return m_scratchState;
-    }
-    return m_entries[size_t(jobNumber - 1)].state;
-}
-
-PublishRecord &OpenJobTable::publish(int jobNumber)
-{
-    if (!isValid(jobNumber)) {
-        m_scratchPublish = PublishRecord();
-        return m_scratchPublish;
-    }
-    return m_entries[size_t(jobNumber - 1)].publish;
-}
-
-void OpenJobTable::markChanged(int jobNumber)
-{
-    if (isValid(jobNumber))
-        state(jobNumber).changed = true;
-}
-
-void OpenJobTable::resetPublishSettings(int jobNumber)
-{
-    if (isValid(jobNumber))
-        publish(jobNumber) = PublishRecord::defaults();
-}
-
-void OpenJobTable::close(int jobNumber)
-{
-    if (!isValid(jobNumber))
-        return;
-    state(jobNumber).inUse = false;
-    const QString workingCopy = record(jobNumber)->strTempFileName;
-    if (!workingCopy.isEmpty())
-        QFile::remove(workingCopy);
+    return isValid(jobNumber) ? m_entries[size_t(jobNumber - 1)].get() : nullptr;
 }
 
 bool OpenJobTable::anyInUse() const
@@ -76,19 +26,26 @@ bool OpenJobTable::anyInUse() const
 int OpenJobTable::inUseCount() const
 {
     int n = 0;
-    for (const Entry &entry : m_entries)
-        if (entry.state.inUse)
+    for (const auto &document : m_entries)
+        if (document->inUse())
             ++n;
     return n;
+}
+
+void OpenJobTable::closeAll()
+{
+    for (const auto &document : m_entries)
+        if (document->inUse())
+            document->close();
 }
 
 int OpenJobTable::countOpenCopies(const QString &path, const QStringList &extraTitles) const
 {
     // The loaded windows: the other windows (main frame) and every job window in use.
     QStringList titles = extraTitles;
-    for (const Entry &entry : m_entries)
-        if (entry.state.inUse)
-            titles.append(entry.record->title());
+    for (const auto &document : m_entries)
+        if (document->inUse())
+            titles.append(document->title());
 
     const QString wanted = path.toUpper();
     QStringList found;
@@ -97,12 +54,7 @@ int OpenJobTable::countOpenCopies(const QString &path, const QStringList &extraT
             found.append(title);
 
     // A file whose first window was closed while its copy stayed open opens plain again.
-    if (found.size() == 1 && found.first().contains(StringTable::text(96)))
+    if (found.size() == 1 && found.first().contains(StringTable::text(MessageId::CopyOf)))
         return 0;
     return int(found.size());
-}
-
-void OpenJobTable::reset()
-{
-    m_entries.clear();
 }

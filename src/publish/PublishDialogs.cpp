@@ -1,12 +1,22 @@
 #include "PublishDialogs.h"
 
 #include "frmPubToWeb.h"
-#include "JobRecord.h"
+#include "JobDocument.h"
 
 namespace PublishDialogs {
-bool editPublishSettings(JobRecord &job, QWidget *parent)
+bool apply(JobDocument &job, const frmPubToWeb &dialog)
 {
-    frmPubToWeb dialog(job.jobNumber, parent);
-    return dialog.exec() == QDialog::Accepted;
+    if (dialog.result() != QDialog::Accepted)
+        return false;
+    job.publish = dialog.record();
+    job.markChanged();
+    return true;
+}
+
+bool editPublishSettings(JobDocument &job, QWidget *parent)
+{
+    frmPubToWeb dialog(job.publish, parent);
+    dialog.exec();
+    return apply(job, dialog);
 }
 } // namespace PublishDialogs

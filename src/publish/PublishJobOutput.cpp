@@ -1,8 +1,8 @@
 #include "PublishJobOutput.h"
 
-#include "AppState.h"
 #include "AutomationClient.h"
-#include "JobRecord.h"
+#include "JobDocument.h"
+#include "MessageIds.h"
 #include "MessageReporter.h"
 #include "PublishRecord.h"
 
@@ -16,7 +16,7 @@ int selectorFor(int objectsCode)
 }
 } // namespace
 
-void PublishJobOutput(JobRecord &job, PublishRecord &publish, AutoDocument &viewer)
+void PublishJobOutput(JobDocument &job, PublishRecord &publish, AutoDocument &viewer)
 {
     if (job.intOutputType != 0 || publish.objectsCode == 6)
         return;
@@ -33,19 +33,16 @@ void PublishJobOutput(JobRecord &job, PublishRecord &publish, AutoDocument &view
 
     // A failed publication is reported in every mode: in a silent run it goes to the log,
     // so an unattended run never hides it.
-    AppState &state = AppState::instance();
     if (result.isEmpty()) {
-        MessageReporter::report(QString(), 316);
+        MessageReporter::report(QString(), MessageId::PublishFailed);
         return;
     }
     if (result.size() <= ShownResultLength) {
-        MessageReporter::report(result + QStringLiteral("\r\n"), 316);
+        MessageReporter::report(result + QStringLiteral("\r\n"), MessageId::PublishFailed);
         return;
     }
-    MessageReporter::report(result.left(ShownResultLength) + QStringLiteral("...\r\n"), 317);
+    MessageReporter::report(result.left(ShownResultLength) + QStringLiteral("...\r\n"),
+                            MessageId::PublishFailedSeeLog);
     // The whole answer always goes to the log, whatever mode the program is in.
-    const bool wasSilent = state.silent;
-    state.silent = true;
-    MessageReporter::report(result, 318);
-    state.silent = wasSilent;
+    MessageReporter::reportToLog(result, MessageId::PublishDetails);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 class AutoDocument;
-class JobRecord;
+class JobDocument;
 struct PublishRecord;
 
 // Publishes the output of a finished run through the Viewer document when the job asks for
 // it, and reports a failed publication (the full answer always goes to the activity log).
-void PublishJobOutput(JobRecord &job, PublishRecord &publish, AutoDocument &viewer);
+void PublishJobOutput(JobDocument &job, PublishRecord &publish, AutoDocument &viewer);

@@ -2,7 +2,6 @@
 
 #include "FormSetup.h"
 #include "frmPubLogin.h"
-#include "OpenJobTable.h"
 #include "StringTable.h"
 #include "Twips.h"
 
@@ -31,8 +30,8 @@ QRadioButton *option(QWidget *parent, const char *name, const QRect &geometry)
 }
 } // namespace
 
-frmPubToWeb::frmPubToWeb(int jobNumber, QWidget *parent)
-    : QDialog(parent), nJobIdx(jobNumber), m_editor(OpenJobTable::instance().publish(jobNumber))
+frmPubToWeb::frmPubToWeb(const PublishRecord &record, QWidget *parent)
+    : QDialog(parent), m_record(record), m_editor(m_record)
 {
     setObjectName(QStringLiteral("frmPubToWeb"));
     setModal(true);
@@ -177,8 +176,6 @@ void frmPubToWeb::onOk()
     }
     if (!accepted)
         return;
-    OpenJobTable &table = OpenJobTable::instance();
-    table.publish(nJobIdx) = m_editor.working();
-    table.markChanged(nJobIdx);
+    m_record = m_editor.working();
     accept();
 }

@@ -11,18 +11,17 @@ class QPushButton;
 class QRadioButton;
 
 // The publish settings of one job: what is published, tables as interactive or static,
-// table layers, and Configure with the publishing server. It edits a working copy of the
-// job's publish record and stores it only on OK.
+// table layers, and Configure with the publishing server. It edits a copy of the job's
+// publish record; OK keeps it as record(), for the opener to apply.
 class frmPubToWeb : public QDialog
 {
     Q_OBJECT
 public:
-    // nJobIdx: the job whose publish record is edited (its window's tag).
-    explicit frmPubToWeb(int jobNumber, QWidget *parent = nullptr);
-
-    int nJobIdx = 0;
+    explicit frmPubToWeb(const PublishRecord &record, QWidget *parent = nullptr);
 
     const PublishSettingsEditor &editor() const { return m_editor; }
+    // The record as OK confirmed it (the record given until then).
+    PublishRecord record() const { return m_record; }
 
 private:
     void LoadFrmString();
@@ -33,6 +32,7 @@ private:
     void onOk();
     bool showLogin(PublishRecord &record);
 
+    PublishRecord m_record;
     PublishSettingsEditor m_editor;
     bool m_updating = false;
 

@@ -1,19 +1,20 @@
 #include "JobCheck.h"
 
-#include "AppState.h"
 #include "AutomationClient.h"
 #include "ClassRegistry.h"
 #include "CommandLine.h"
 #include "DefaultPrinter.h"
 #include "FileChecks.h"
+#include "JobDocument.h"
 #include "JobFileReader.h"
-#include "JobRecord.h"
 #include "JobView.h"
 #include "MessageIds.h"
 #include "MessageReporter.h"
 #include "Platform.h"
 #include "PublishRecord.h"
 #include "Registration.h"
+#include "SettingsStore.h"
+#include "StartOptions.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -55,12 +56,12 @@ bool applicationCanStart()
 }
 } // namespace
 
-bool JobCheck::skipsSyntax(const JobRecord &job)
+bool JobCheck::skipsSyntax(const JobDocument &job)
 {
     return job.comments.left(10).contains(QLatin1String("Test Me!!!"));
 }
 
-bool JobCheck::beforeRun(const JobRecord &job, Mode mode)
+bool JobCheck::beforeRun(const JobDocument &job, Mode mode)
 {
     bool ok = true;
     // Notes a problem; true when the check goes on. The first problem of a run ends it,
@@ -111,7 +112,7 @@ bool JobCheck::checkJobFile(const QString &path, const MacroOverrides::Values &v
         MessageReporter::report(path, MessageId::FileNotFound);
         return false;
     }
-    JobRecord job;
+    JobDocument job;
     PublishRecord publish;
     QString error;
     switch (JobFileReader::readInto(path, job, publish, &error)) {
@@ -132,10 +133,11 @@ bool JobCheck::checkJobFile(const QString &path, const MacroOverrides::Values &v
 
 int JobCheck::runCheckCommand(const QStringList &arguments)
 {
-    AppState &state = AppState::instance();
+    StartOptions state;
     state.checkOnly = true;
+    SettingsStore::refuseWrites(true);
     CommandLine::parse(arguments, state);
-    if (state.reportCount > 0)
+    if (MessageReporter::reportCount() > 0)
         return 2; // a bad switch or "--set"
     if (state.fileNames.size() != 1) {
         MessageReporter::reportText(QStringLiteral("--check takes exactly one job file."));

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-class JobRecord;
+class JobDocument;
 
 // The checks a run makes before it starts the statistics application. A run stops at the
 // first problem and points the job's window at it; a check of a job file ("--check")
@@ -20,11 +20,11 @@ public:
     };
 
     // A job whose comments begin with "Test Me!!!" connects but runs no syntax.
-    static bool skipsSyntax(const JobRecord &job);
+    static bool skipsSyntax(const JobDocument &job);
 
     // The syntax files (each a readable file), the output folder and the printer, each
     // problem reported through the message reporter. True when none was found.
-    static bool beforeRun(const JobRecord &job, Mode mode);
+    static bool beforeRun(const JobDocument &job, Mode mode);
 
     // What a run of the job file would meet before the application works: the job file
     // itself, the checks above, the application's registration and the "--set" symbols.

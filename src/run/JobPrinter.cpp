@@ -2,12 +2,10 @@
 
 #include "DefaultPrinter.h"
 #include "frmPrnStatus.h"
+#include "JobDocument.h"
 #include "JobFileWriter.h"
-#include "JobRecord.h"
-#include "MacroExchange.h"
 #include "MessageIds.h"
 #include "MessageReporter.h"
-#include "OpenJobTable.h"
 #include "Platform.h"
 
 #include <QApplication>
@@ -76,19 +74,15 @@ void JobPrinter::setLineHook(LineHook hook)
     g_lineHook = std::move(hook);
 }
 
-JobPrinter::Result JobPrinter::print(JobRecord *job)
+JobPrinter::Result JobPrinter::print(JobDocument *job)
 {
     Result result;
     if (!job)
         return result;
-    // Whatever reads the exchange next sees this job's rows, as after a save.
-    MacroExchange::copyTo(job->macros);
     if (!DefaultPrinter::check(nullptr))
         return result;
     const QString copy = printCopyPath();
-    const PublishRecord &publish = OpenJobTable::instance().publish(job->jobNumber);
-    if (!JobFileWriter::write(copy, *job, job->macros, publish, /*keepTitle=*/true,
-                              /*inlineSyntax=*/false))
+    if (!job->writeJobFile(copy, /*keepTitle=*/true))
         return result;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -3,7 +3,7 @@
 #include <functional>
 #include <QString>
 
-class JobRecord;
+class JobDocument;
 class frmPrnStatus;
 
 // Prints a job as text on the default printer: the job is written in its saved form to the
@@ -20,7 +20,7 @@ public:
     };
 
     // Reports message 132 and prints nothing when there is no default printer.
-    static Result print(JobRecord *job);
+    static Result print(JobDocument *job);
     // The print copy: the private temporary folder + "qorvprod.qpj".
     static QString printCopyPath();
 

@@ -1,6 +1,6 @@
 #include "OutputProcessor.h"
 
-#include "JobRecord.h"
+#include "JobDocument.h"
 
 namespace {
 // The outcome of the output steps: E_FAIL ends them, any other failure is noted and skipped.
@@ -44,7 +44,7 @@ QString OutputProcessor::outputPath(const QString &folder, const QString &name)
 }
 
 CallResult OutputProcessor::process(AutoApplication &app, AutoOptions &options,
-                                    const JobRecord &job, bool visible, AutoDocument *taken,
+                                    const JobDocument &job, bool visible, AutoDocument *taken,
                                     QStringList *skipped)
 {
     Steps step{skipped, {}};

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-class JobRecord;
+class JobDocument;
 
 // Shows, prints, saves and exports the output of a finished run as the job says.
 class OutputProcessor
@@ -20,6 +20,6 @@ public:
     // Runs the output steps in order. A failing step is skipped and described in *skipped;
     // the generic failure E_FAIL ends the processing at once and is returned. *taken
     // receives the document of the output type when it could be taken (for publishing).
-    static CallResult process(AutoApplication &app, AutoOptions &options, const JobRecord &job,
+    static CallResult process(AutoApplication &app, AutoOptions &options, const JobDocument &job,
                               bool visible, AutoDocument *taken, QStringList *skipped);
 };

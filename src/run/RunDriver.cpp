@@ -1,22 +1,18 @@
 #include "RunDriver.h"
 
-#include "AppState.h"
 #include "AutomationClient.h"
 #include "ClassRegistry.h"
 #include "Interaction.h"
 #include "JobCheck.h"
+#include "JobDocument.h"
 #include "JobFileWriter.h"
-#include "JobRecord.h"
-#include "MacroExchange.h"
 #include "MacroOverrides.h"
 #include "MacroTable.h"
 #include "MessageIds.h"
 #include "MessageReporter.h"
-#include "OpenJobTable.h"
 #include "OutputProcessor.h"
 #include "Platform.h"
 #include "ProgramSettings.h"
-#include "PromptAnswers.h"
 #include "Registration.h"
 #include "RunHost.h"
 #include "ServerConnection.h"
@@ -35,55 +31,56 @@ bool g_running = false;
 // program; their sessions end when it ends.
 std::vector<std::unique_ptr<AutoApplication>> g_keptOpen;
 
-struct RunningGuard
+class RunningGuard
 {
-    RunningGuard()
+public:
+    explicit RunningGuard(RunHost *host) : m_host(host)
     {
         g_running = true;
         TerminationSignals::setRunInProgress(true);
-        if (RunHost *host = RunHost::current())
-            host->setRunning(true);
+        if (m_host)
+            m_host->setRunning(true);
     }
     ~RunningGuard()
     {
         g_running = false;
         TerminationSignals::setRunInProgress(false);
-        if (RunHost *host = RunHost::current())
-            host->setRunning(false);
+        if (m_host)
+            m_host->setRunning(false);
     }
+
+private:
+    RunHost *m_host;
 };
 
-// Asks for the macro values into PromptAnswers; false when the user cancelled.
-bool askMacroValues(const JobRecord &job, const MacroTable &rows)
+// Asks for the macro values into answers; false when the user cancelled.
+bool askMacroValues(const JobDocument &job, const MacroTable &rows, bool silent,
+                    QStringList *answers)
 {
-    QStringList &answers = PromptAnswers::list();
-    answers.clear();
+    answers->clear();
     QList<Interaction::PromptRow> prompts;
     for (const MacroRow &row : rows)
         prompts.append({row.prompt, row.defaultValue});
 
     // Silent runs take the defaults without showing anything.
-    if (AppState::instance().silent) {
+    if (silent) {
         for (const auto &prompt : prompts)
-            answers.append(prompt.value);
+            answers->append(prompt.value);
         return true;
     }
     const QString caption =
         StringTable::text(MessageId::PromptsCaption) + QLatin1Char(' ') + job.title();
     QStringList typed;
-    if (!Interaction::current().promptValues(caption, prompts, &typed)) {
-        answers.clear();
+    if (!Interaction::current().promptValues(caption, prompts, &typed))
         return false;
-    }
-    answers = typed;
+    *answers = typed;
     return true;
 }
 
 // The run alert; true when the run may go on.
-bool acknowledgeAlert()
+bool acknowledgeAlert(const RunOptions &options)
 {
-    const AppState &state = AppState::instance();
-    if (state.silent || state.hidden)
+    if (options.silent || options.hidden)
         return true;
     if (SettingsStore::instance().readProgramSetting(QStringLiteral("HideAlert")) ==
         QLatin1String("1"))
@@ -97,12 +94,11 @@ bool acknowledgeAlert()
     return true;
 }
 
-void finish()
+void finish(RunHost *host)
 {
     QFile::remove(RunDriver::runCopyPath());
-    if (RunHost *host = RunHost::current())
+    if (host)
         host->restoreMainWindow();
-    PromptAnswers::clear();
 }
 
 // The generic failure outside the application steps: message 163 and the run ends where it
@@ -111,20 +107,12 @@ void endWithGenericFailure()
 {
     MessageReporter::report(QString(), MessageId::CannotSaveOutput);
     QFile::remove(RunDriver::runCopyPath());
-    PromptAnswers::clear();
 }
 
-// Reports message id after text; when the application misbehaved, the cause follows on
-// the next line, so the log says what the message alone cannot.
+// When the application misbehaved, its cause follows the message on the next line.
 void reportWithCause(const QString &text, int id, const QString &cause)
 {
-    if (cause.isEmpty()) {
-        MessageReporter::report(text, id);
-        return;
-    }
-    const QString message =
-        (text.isEmpty() ? QString() : text + QLatin1Char(' ')) + StringTable::text(id);
-    MessageReporter::reportText(message + QLatin1Char('\n') + cause);
+    MessageReporter::reportWithCause(text, id, cause);
 }
 
 QString causeOf(const AutoApplication &app)
@@ -137,9 +125,8 @@ QString causeOf(const AutoApplication &app)
 class JobRun
 {
 public:
-    explicit JobRun(JobRecord &job)
-        : m_job(job), m_state(AppState::instance()), m_skipRun(JobCheck::skipsSyntax(job)),
-          m_publish(publishRecordOf(job))
+    JobRun(JobDocument &job, const RunOptions &options)
+        : m_job(job), m_state(options), m_skipRun(JobCheck::skipsSyntax(job))
     {
     }
 
@@ -153,12 +140,6 @@ public:
     }
 
 private:
-    PublishRecord &publishRecordOf(const JobRecord &job)
-    {
-        OpenJobTable &table = OpenJobTable::instance();
-        return table.isValid(job.jobNumber) ? table.publish(job.jobNumber) : m_fallbackPublish;
-    }
-
     // The syntax files (in list order), the output folder, and a printer when the output is
     // to be printed; the first problem ends the run with the job's window pointed at it.
     bool checkJob() { return JobCheck::beforeRun(m_job, JobCheck::Mode::FirstProblem); }
@@ -166,34 +147,24 @@ private:
     bool askValues()
     {
         // Values given with "--set" stand in for the defaults.
-        const MacroTable rows =
-            MacroOverrides::applied(MacroExchange::table(), m_state.macroValues);
-        return rows.isEmpty() || askMacroValues(m_job, rows);
+        const MacroTable rows = MacroOverrides::applied(m_job.macros, m_state.macroValues);
+        return rows.isEmpty() || askMacroValues(m_job, rows, m_state.silent, &m_answers);
     }
 
-    bool writeRunCopy()
-    {
-        if (JobFileWriter::write(RunDriver::runCopyPath(), m_job, MacroExchange::table(), m_publish,
-                                 true, true))
-            return true;
-        PromptAnswers::clear();
-        return false;
-    }
+    bool writeRunCopy() { return m_job.writeRunCopy(RunDriver::runCopyPath(), m_answers); }
 
     // The busy notice, the run alert, and the main window out of the way while the
     // application works.
     bool stepAside()
     {
-        m_host = RunHost::current();
+        m_host = m_state.host;
         if (m_host) {
             m_host->setBusyNotice(StringTable::text(MessageId::BusyCaption),
                                   StringTable::text(MessageId::BusyText));
             m_host->rememberWindowState();
         }
-        if (!acknowledgeAlert()) {
-            PromptAnswers::clear();
+        if (!acknowledgeAlert(m_state))
             return false;
-        }
         if (m_host)
             m_host->minimizeMainWindow();
         return true;
@@ -203,12 +174,12 @@ private:
     {
         if (QString error; !Registration::check(&error))
             MessageReporter::report(QString(), MessageId::CannotRegister);
-        const ServerRecord server = ServerTable::instance().chooseForRun(m_state);
+        const ServerRecord &server = m_state.server;
         if (const CallResult created =
                 AutoApplication::create(QLatin1String(ClassRegistry::ProgId), &m_app);
             !created.ok || !m_app) {
             reportWithCause(QString(), MessageId::CannotStartApplication, created.text);
-            finish();
+            finish(m_state.host);
             return false;
         }
         bool loggedOn = false;
@@ -219,7 +190,7 @@ private:
                 ServerConnection::message302Prefix(ServerConnection::connectionString(server),
                                                    ServerConnection::userText(server)),
                 MessageId::CannotConnect, causeOf(*m_app));
-            finish();
+            finish(m_state.host);
             return false;
         }
         return true;
@@ -235,7 +206,7 @@ private:
             !m_editor.SetVisible(m_visible).ok) {
             m_app->Quit();
             reportWithCause(QString(), MessageId::CannotLoadDataEditor, causeOf(*m_app));
-            finish();
+            finish(m_state.host);
             return false;
         }
         return true;
@@ -252,7 +223,7 @@ private:
             return true;
         m_app->Quit();
         reportWithCause(QString(), MessageId::SyntaxFailed, causeOf(*m_app));
-        finish();
+        finish(m_state.host);
         return false;
     }
 
@@ -277,7 +248,7 @@ private:
     void publish()
     {
         if (g_publish && m_document.isValid())
-            g_publish(m_job, m_publish, m_document);
+            g_publish(m_job, m_job.publish, m_document);
     }
 
     // "Qorv Visible" 2 or "-o" leave the application open and show its data editor; 1 and 3
@@ -306,16 +277,15 @@ private:
             if (!quit.ok && !causeOf(*m_app).isEmpty())
                 MessageReporter::reportText(causeOf(*m_app));
         }
-        finish();
+        finish(m_state.host);
     }
 
     void keepApplication() { g_keptOpen.push_back(std::move(m_app)); }
 
-    JobRecord &m_job;
-    const AppState &m_state;
+    JobDocument &m_job;
+    const RunOptions &m_state;
     const bool m_skipRun;
-    PublishRecord m_fallbackPublish;
-    PublishRecord &m_publish;
+    QStringList m_answers; // the macro values of this run, row by row
     RunHost *m_host = nullptr;
     std::unique_ptr<AutoApplication> m_app;
     int m_visibleSetting = 1;
@@ -341,18 +311,12 @@ bool RunDriver::isRunning()
     return g_running;
 }
 
-void RunDriver::runJob(JobRecord *job)
+void RunDriver::run(JobDocument &job, const RunOptions &options)
 {
-    if (!job)
+    if (g_running)
         return;
-    MacroExchange::copyTo(job->macros);
-    run(job);
-}
-
-void RunDriver::run(JobRecord *job)
-{
-    if (!job || g_running)
-        return;
-    RunningGuard running;
-    JobRun(*job).perform();
+    if (!options.logFolder.isEmpty())
+        MessageReporter::setLogFolder(options.logFolder);
+    RunningGuard running(options.host);
+    JobRun(job, options).perform();
 }

@@ -3,8 +3,10 @@
 #include <functional>
 #include <QString>
 
+#include "RunOptions.h"
+
 class AutoDocument;
-class JobRecord;
+class JobDocument;
 struct PublishRecord;
 
 // Runs one production job: checks it, asks for the macro values, writes the run copy,
@@ -15,13 +17,11 @@ class RunDriver
 {
 public:
     // The publishing hand-off after a run; installed by the application.
-    using PublishHook = std::function<void(JobRecord &, PublishRecord &, AutoDocument &)>;
+    using PublishHook = std::function<void(JobDocument &, PublishRecord &, AutoDocument &)>;
     static void setPublishHook(PublishHook hook);
 
-    // The Run command: hands the job's macro table to the exchange and runs the job.
-    static void runJob(JobRecord *job);
-    // The run itself (the macro table is already in the exchange).
-    static void run(JobRecord *job);
+    // Runs the job as the options say; nothing else decides how the run goes.
+    static void run(JobDocument &job, const RunOptions &options);
 
     // The run copy: the private temporary folder + "qorvprod.qpj".
     static QString runCopyPath();

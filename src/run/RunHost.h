@@ -16,7 +16,4 @@ public:
     // The notice shown when the user tries to use the program while a job runs.
     virtual void setBusyNotice(const QString &title, const QString &text) = 0;
     virtual void setRunning(bool running) = 0;
-
-    static RunHost *current();
-    static void install(RunHost *host);
 };

@@ -1,7 +1,7 @@
 #include "ServerTable.h"
 
-#include "AppState.h"
 #include "SettingsStore.h"
+#include "StartOptions.h"
 
 namespace {
 
@@ -70,7 +70,13 @@ void ServerTable::load()
     selectedIndex = defaultIndex;
 }
 
-ServerRecord ServerTable::commandLineRecord(const AppState &state)
+void ServerTable::takeCommandLine(const StartOptions &options)
+{
+    serverSource = options.serverSource;
+    commandLine = commandLineRecord(options);
+}
+
+ServerRecord ServerTable::commandLineRecord(const StartOptions &state)
 {
     ServerRecord record;
     record.ServerName = state.serverName;
@@ -83,10 +89,10 @@ ServerRecord ServerTable::commandLineRecord(const AppState &state)
     return record;
 }
 
-ServerRecord ServerTable::chooseForRun(const AppState &state) const
+ServerRecord ServerTable::chooseForRun() const
 {
-    if (state.serverSource == 1)
-        return commandLineRecord(state);
+    if (serverSource == 1)
+        return commandLine;
     if (selectedIndex < 1 || selectedIndex > servers.size())
         return local;
     return servers.at(selectedIndex - 1);

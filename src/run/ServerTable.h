@@ -4,7 +4,7 @@
 
 #include <QList>
 
-struct AppState;
+struct StartOptions;
 
 // The known servers from "ServerLogin", the selected and the default one.
 class ServerTable
@@ -20,9 +20,16 @@ public:
     int defaultIndex = -1;
     ServerRecord local;
 
+    // Where the server of a run comes from: 1 the command line, 2 the options with the
+    // settings' default server, 3 the options dialog.
+    int serverSource = 2;
+    ServerRecord commandLine; // the command line's server values
+
+    // Takes the command line's server values and source.
+    void takeCommandLine(const StartOptions &options);
     // The server a run connects to: the command line's when the server source is 1,
     // otherwise the selected entry, or the local machine.
-    ServerRecord chooseForRun(const AppState &state) const;
-    // The command-line server record built from the start-up state.
-    static ServerRecord commandLineRecord(const AppState &state);
+    ServerRecord chooseForRun() const;
+    // The command-line server record built from the start-up options.
+    static ServerRecord commandLineRecord(const StartOptions &options);
 };

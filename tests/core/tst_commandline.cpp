@@ -1,6 +1,6 @@
-#include "AppState.h"
 #include "CommandLine.h"
 #include "MessageReporter.h"
+#include "StartOptions.h"
 #include "StringTable.h"
 #include "TestEnvironment.h"
 
@@ -108,7 +108,7 @@ void TestCommandLine::parse()
     QFETCH(int, boxes);
     QFETCH(int, logged);
 
-    AppState &state = AppState::instance();
+    StartOptions state;
     CommandLine::parse(arguments, state);
 
     QCOMPARE(state.fileNames, files);
@@ -128,7 +128,7 @@ void TestCommandLine::parse()
     const QString log =
         QString::fromUtf8(TestEnvironment::readFile(MessageReporter::logFilePath()));
     QCOMPARE(log.count(message131), logged);
-    QCOMPARE(state.reportCount, boxes + logged);
+    QCOMPARE(MessageReporter::reportCount(), boxes + logged);
 }
 
 void TestCommandLine::fileNameLimit()
@@ -136,14 +136,14 @@ void TestCommandLine::fileNameLimit()
     QStringList names;
     for (int i = 1; i <= 102; ++i)
         names.append(QStringLiteral("job%1.qpj").arg(i));
-    AppState &state = AppState::instance();
+    StartOptions state;
     CommandLine::parse(names + QStringList{QStringLiteral("-r")}, state);
 
-    QCOMPARE(state.fileNames, names.mid(0, AppState::MaxFileNames));
+    QCOMPARE(state.fileNames, names.mid(0, StartOptions::MaxFileNames));
     QCOMPARE(state.droppedFileNames, 3);
     // Switches after the dropped names still count, and nothing is reported at parse time.
     QVERIFY(state.runMode);
-    QCOMPARE(state.reportCount, 0);
+    QCOMPARE(MessageReporter::reportCount(), 0);
     QVERIFY(m_env->interaction().shown().isEmpty());
 }
 
@@ -191,10 +191,10 @@ void TestCommandLine::macroValues()
     QFETCH(bool, bad);
     QFETCH(QString, message);
 
-    AppState &state = AppState::instance();
+    StartOptions state;
     CommandLine::parse(arguments, state);
     QStringList taken;
-    for (const AppState::MacroValue &value : state.macroValues)
+    for (const StartOptions::MacroValue &value : state.macroValues)
         taken << value.symbol + QLatin1Char('=') + value.value;
     QCOMPARE(taken, values);
     QCOMPARE(state.badMacroValue, bad);
@@ -207,9 +207,9 @@ void TestCommandLine::macroValues()
                                      ? QStringList{log.trimmed()}.filter(QStringLiteral("--set"))
                                      : m_env->interaction().boxTexts();
     if (message.isEmpty()) {
-        QCOMPARE(state.reportCount, 0);
+        QCOMPARE(MessageReporter::reportCount(), 0);
     } else {
-        QCOMPARE(state.reportCount, 1);
+        QCOMPARE(MessageReporter::reportCount(), 1);
         QCOMPARE(reported.size(), 1);
         QVERIFY2(reported.first().contains(message), qPrintable(reported.first()));
     }

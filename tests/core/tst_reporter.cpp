@@ -1,4 +1,3 @@
-#include "AppState.h"
 #include "MessageReporter.h"
 #include "StringTable.h"
 #include "TestEnvironment.h"
@@ -60,6 +59,15 @@ QStringList logMessages(const QString &log)
         messages.append(lines[i + 1]);
     }
     return messages;
+}
+} // namespace
+
+namespace {
+void setSilent(bool silent)
+{
+    MessageReporter::Mode mode = MessageReporter::mode();
+    mode.silent = silent;
+    MessageReporter::setMode(mode);
 }
 } // namespace
 
@@ -134,12 +142,12 @@ void TestReporter::boxes()
     QCOMPARE(shown[0].caption, QStringLiteral("Qorv Jobwright"));
     QCOMPARE(shown[0].style, style);
     QVERIFY(!QFile::exists(MessageReporter::logFilePath()));
-    QCOMPARE(AppState::instance().reportCount, 1);
+    QCOMPARE(MessageReporter::reportCount(), 1);
 }
 
 void TestReporter::silentWritesLog()
 {
-    AppState::instance().silent = true;
+    setSilent(true);
     QCOMPARE(MessageReporter::report(QString(), 40, 48), 0);
     QCOMPARE(MessageReporter::report(QStringLiteral("/tmp/x.qpj"), 44, 4), 0);
     QCOMPARE(logMessages(log()), (QStringList{StringTable::text(40), QStringLiteral("/tmp/x.qpj ") +
@@ -152,7 +160,7 @@ void TestReporter::silentWritesLog()
     QVERIFY(log().endsWith(QLatin1Char('\n') + expected + QLatin1String("\n\n")));
     QVERIFY(!log().contains('\r'));
     QVERIFY(m_env->interaction().shown().isEmpty());
-    QCOMPARE(AppState::instance().reportCount, 3);
+    QCOMPARE(MessageReporter::reportCount(), 3);
 }
 
 void TestReporter::logAppendsToExistingFile()
@@ -168,13 +176,12 @@ void TestReporter::logAppendsToExistingFile()
 
 void TestReporter::missingLogFolder()
 {
-    AppState &state = AppState::instance();
-    state.silent = true;
-    state.logFolder = m_env->path(QStringLiteral("gone/away"));
+    setSilent(true);
+    MessageReporter::setLogFolder(m_env->path(QStringLiteral("gone/away")));
     QVERIFY(!MessageReporter::appendToLog(MessageReporter::logFilePath(), QStringLiteral("x")));
     QCOMPARE(MessageReporter::report(QString(), 46, 48), 0);
     QVERIFY(m_env->interaction().shown().isEmpty());
-    QVERIFY(!QFileInfo::exists(state.logFolder));
+    QVERIFY(!QFileInfo::exists(MessageReporter::logFolder()));
 }
 
 void TestReporter::undefinedIdShowsTitle_data()
@@ -187,7 +194,7 @@ void TestReporter::undefinedIdShowsTitle_data()
 void TestReporter::undefinedIdShowsTitle()
 {
     QFETCH(bool, silent);
-    AppState::instance().silent = silent;
+    setSilent(silent);
     m_env->interaction().setNextAnswer(1);
     QCOMPARE(MessageReporter::report(QStringLiteral("lead"), 999, 4), 0);
     const auto shown = m_env->interaction().shown();
@@ -195,7 +202,7 @@ void TestReporter::undefinedIdShowsTitle()
     QCOMPARE(shown[0].text, QStringLiteral("Qorv Jobwright"));
     QCOMPARE(shown[0].style, 4);
     QVERIFY(!QFile::exists(MessageReporter::logFilePath()));
-    QCOMPARE(AppState::instance().reportCount, 1);
+    QCOMPARE(MessageReporter::reportCount(), 1);
 }
 
 void TestReporter::noDisplay()
@@ -215,16 +222,15 @@ void TestReporter::noDisplay()
                       QStringLiteral("\nQorv Jobwright: Error! not a job\n"
                                      "Qorv Jobwright: Qorv Jobwright\n"));
     QCOMPARE(logMessages(log()), (QStringList{replace, "Error! not a job", "Qorv Jobwright"}));
-    QCOMPARE(AppState::instance().reportCount, 3);
+    QCOMPARE(MessageReporter::reportCount(), 3);
 }
 
 void TestReporter::runModeWritesStandardError()
 {
-    AppState &state = AppState::instance();
-    state.runMode = true;
+    MessageReporter::setMode({.runMode = true});
     StderrCapture capture(m_env->path(QStringLiteral("stderr.txt")));
     QCOMPARE(MessageReporter::report(QString(), 132, 48), 1);
-    state.silent = true;
+    MessageReporter::setMode({.runMode = true, .silent = true});
     QCOMPARE(MessageReporter::report(QStringLiteral("a.qpj"), 38, 48), 0);
     QCOMPARE(MessageReporter::report(QStringLiteral("a.qpj"), 999, 48), 0);
     const QStringList lines = capture.text().split('\n', Qt::SkipEmptyParts);
@@ -240,12 +246,12 @@ void TestReporter::runModeWritesStandardError()
     QCOMPARE(m_env->interaction().boxTexts(),
              (QStringList{StringTable::text(132), "Qorv Jobwright"}));
     QCOMPARE(logMessages(log()), QStringList{"a.qpj " + StringTable::text(38)});
-    QCOMPARE(state.reportCount, 3);
+    QCOMPARE(MessageReporter::reportCount(), 3);
 }
 
 void TestReporter::showBoxInSilentMode()
 {
-    AppState::instance().silent = true;
+    setSilent(true);
     m_env->interaction().setNextAnswer(1);
     QCOMPARE(MessageReporter::showBox(QStringLiteral("Error! something"), 48), 1);
     QCOMPARE(m_env->interaction().boxTexts(), QStringList{"Error! something"});
@@ -254,10 +260,9 @@ void TestReporter::showBoxInSilentMode()
 
 void TestReporter::logFilePath()
 {
-    AppState &state = AppState::instance();
-    state.logFolder = QStringLiteral("/srv/out/");
+    MessageReporter::setLogFolder(QStringLiteral("/srv/out/"));
     QCOMPARE(MessageReporter::logFilePath(), QStringLiteral("/srv/out/qorvprod.log"));
-    state.logFolder.clear();
+    MessageReporter::setLogFolder(QString());
     QCOMPARE(MessageReporter::logFilePath(), QDir::current().filePath("qorvprod.log"));
 }
 

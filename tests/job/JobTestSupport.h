@@ -3,6 +3,7 @@
 #include "MacroTable.h"
 #include "OpenJobTable.h"
 #include "SettingsStore.h"
+#include "TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,9 +46,9 @@ inline bool writeAll(const QString &path, const QByteArray &bytes)
 // Every value of a job that a file carries, one per line; line breaks shown as \r and \n.
 inline QString dump(int jobNumber)
 {
-    OpenJobTable &table = OpenJobTable::instance();
-    const JobRecord &job = *table.record(jobNumber);
-    const PublishRecord &pub = table.publish(jobNumber);
+    OpenJobTable &table = TestEnvironment::current().documents();
+    const JobDocument &job = *table.record(jobNumber);
+    const PublishRecord &pub = table.record(jobNumber)->publish;
     QStringList lines;
     lines << QStringLiteral("owner: ") + job.owner;
     for (const QString &file : job.syntaxFiles)

@@ -3,7 +3,6 @@
 #include "JobFileWriter.h"
 #include "JobTestSupport.h"
 #include "JobView.h"
-#include "MacroExchange.h"
 #include "MessageReporter.h"
 #include "OpenJobTable.h"
 #include "Platform.h"
@@ -89,10 +88,9 @@ private:
     int openJob(const QString &path)
     {
         ui().setNextFileName(path);
-        return DocumentFlows::fileOpen();
+        return m_env->flows().fileOpen();
     }
-    static JobRecord &job(int n) { return *OpenJobTable::instance().record(n); }
-    static JobState &state(int n) { return OpenJobTable::instance().state(n); }
+    static JobDocument &job(int n) { return *TestEnvironment::current().documents().record(n); }
     QString root(QString text) const
     {
         QString priv = Platform::privateTempFolder();
@@ -105,8 +103,6 @@ private Q_SLOTS:
     void init()
     {
         m_env = std::make_unique<TestEnvironment>();
-        OpenJobTable::instance().reset();
-        MacroExchange::table().clear();
         registerChartFormats();
         m_job = m_env->writeFile(QStringLiteral("jobs/a.qpj"),
                                  fixture(QStringLiteral("worked_example.qpj")));
@@ -118,7 +114,6 @@ private Q_SLOTS:
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::setPermissions(m_env->tempFolder(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        OpenJobTable::instance().reset();
         m_env.reset();
     }
 
@@ -127,25 +122,25 @@ private Q_SLOTS:
         SettingsStore::instance().writeValue(
             QStringLiteral("OutputViewer\\Publish to Web\\PivotTableOptions"),
             QStringLiteral("Interactive"), QStringLiteral("1"));
-        QCOMPARE(DocumentFlows::makeFirstJob(), 1);
+        QCOMPARE(m_env->flows().makeFirstJob(), 1);
         QCOMPARE(job(1).title(), QStringLiteral("QORVJob1"));
         QCOMPARE(job(1).strTempFileName,
                  Platform::privateTempFolder() + QStringLiteral("newfile1.qpj"));
         QCOMPARE(job(1).owner, Platform::logonName());
         QCOMPARE(job(1).outputFolder, QDir::currentPath());
         QCOMPARE(job(1).strImgFileType, QStringLiteral("Portable Network Graphics"));
-        QCOMPARE(OpenJobTable::instance().publish(1).tableMode, QStringLiteral("1"));
-        QCOMPARE(OpenJobTable::instance().publish(1).objectsCode, qint16(6));
+        QCOMPARE(m_env->documents().record(1)->publish.tableMode, QStringLiteral("1"));
+        QCOMPARE(m_env->documents().record(1)->publish.objectsCode, qint16(6));
 
-        QCOMPARE(DocumentFlows::fileNew(), 2);
-        QCOMPARE(DocumentFlows::fileNew(), 3);
+        QCOMPARE(m_env->flows().fileNew(), 2);
+        QCOMPARE(m_env->flows().fileNew(), 3);
         QCOMPARE(job(2).title(), QStringLiteral("QORVJob2"));
         QVERIFY(job(2).strTempFileName.isEmpty());
-        QVERIFY(!state(2).changed && !state(2).hasFile && state(2).inUse);
-        OpenJobTable::instance().close(2);
-        QCOMPARE(DocumentFlows::fileNew(), 4);
+        QVERIFY(!job(2).isChanged() && !job(2).hasFile() && job(2).inUse());
+        m_env->documents().record(2)->close();
+        QCOMPARE(m_env->flows().fileNew(), 4);
         QCOMPARE(job(4).title(), QStringLiteral("QORVJob4"));
-        QCOMPARE(OpenJobTable::instance().inUseCount(), 3);
+        QCOMPARE(m_env->documents().inUseCount(), 3);
     }
 
     // Open, copy, a third refused, the first closed: the file opens plain again.
@@ -153,7 +148,7 @@ private Q_SLOTS:
     {
         QCOMPARE(openJob(m_job), 1);
         QCOMPARE(job(1).title(), m_job);
-        QVERIFY(!state(1).changed && state(1).hasFile);
+        QVERIFY(!job(1).isChanged() && job(1).hasFile());
         QCOMPARE(job(1).strTempFileName,
                  Platform::privateTempFolder() + QStringLiteral("newfile1.qpj"));
         QCOMPARE(openJob(m_job), 2);
@@ -163,9 +158,9 @@ private Q_SLOTS:
 
         QCOMPARE(openJob(m_job), 0);
         QCOMPARE(ui().boxTexts(), QStringList{twoCopies});
-        QCOMPARE(OpenJobTable::instance().count(), 2);
+        QCOMPARE(m_env->documents().count(), 2);
 
-        OpenJobTable::instance().close(1);
+        m_env->documents().record(1)->close();
         QVERIFY(!QFile::exists(job(1).strTempFileName));
         QCOMPARE(openJob(m_job), 3);
         QCOMPARE(job(3).title(), m_job);
@@ -174,7 +169,7 @@ private Q_SLOTS:
     void openCancelledOrMissing()
     {
         ui().setNextFileName(m_env->path(QStringLiteral("missing.qpj")));
-        QCOMPARE(DocumentFlows::fileOpen(), 0);
+        QCOMPARE(m_env->flows().fileOpen(), 0);
         QCOMPARE(shownKinds(), (QStringList{QStringLiteral("open"), QStringLiteral("box"),
                                             QStringLiteral("open")}));
         const Interaction::FileDialog request = ui().shown().first().request;
@@ -184,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(request.fileName.isEmpty() && request.mustExist);
         QCOMPARE(ui().boxTexts(), QStringList{m_env->path(QStringLiteral("missing.qpj")) +
                                               QLatin1Char(' ') + notFound});
-        QCOMPARE(OpenJobTable::instance().count(), 0);
+        QCOMPARE(m_env->documents().count(), 0);
     }
 
     void openRefusesWhatIsNoFile_data()
@@ -204,12 +199,12 @@ private Q_SLOTS:
         else
             QVERIFY(QDir().mkpath(path));
         ui().setNextFileName(path);
-        QCOMPARE(DocumentFlows::fileOpen(), 0);
+        QCOMPARE(m_env->flows().fileOpen(), 0);
         QCOMPARE(
             ui().boxTexts(),
             QStringList{path +
                         QStringLiteral(" is not a valid Jobwright file.  Cannot open this file.")});
-        QCOMPARE(OpenJobTable::instance().count(), 0);
+        QCOMPARE(m_env->documents().count(), 0);
 
         const QString copy = m_env->path(QStringLiteral("copy.qpj"));
         QString error;
@@ -226,11 +221,11 @@ private Q_SLOTS:
         QCOMPARE(openJob(m_job), 1);
         QVERIFY(FileChecks::fileWritable(job(1).strTempFileName));
         QVERIFY(!FileChecks::fileWritable(m_job));
-        OpenJobTable::instance().markChanged(1);
-        QVERIFY(!DocumentFlows::save(1));
+        m_env->documents().record(1)->markChanged();
+        QVERIFY(!m_env->flows().save(1));
         QCOMPARE(ui().boxTexts(), QStringList{m_job + QStringLiteral(" is a read-only file.")});
         QCOMPARE(readAll(m_job), before);
-        QVERIFY(state(1).changed);
+        QVERIFY(job(1).isChanged());
     }
 
     void saveWritesThroughTheWorkingCopy()
@@ -238,25 +233,25 @@ private Q_SLOTS:
         QCOMPARE(openJob(m_job), 1);
         ui().clear();
         job(1).owner = QStringLiteral("new owner");
-        OpenJobTable::instance().markChanged(1);
-        QVERIFY(DocumentFlows::save(1));
+        m_env->documents().record(1)->markChanged();
+        QVERIFY(m_env->flows().save(1));
         QVERIFY(readAll(m_job).startsWith("*Creator/owner: new owner.\r\n"));
         QCOMPARE(readAll(m_job), readAll(job(1).strTempFileName));
-        QVERIFY(!state(1).changed && state(1).hasFile);
+        QVERIFY(!job(1).isChanged() && job(1).hasFile());
         QCOMPARE(job(1).title(), m_job);
         QCOMPARE(shownKinds(), QStringList());
     }
 
     void saveOfNewJobProposesItsTitle()
     {
-        DocumentFlows::makeFirstJob();
-        QCOMPARE(DocumentFlows::fileNew(), 2);
-        OpenJobTable::instance().markChanged(2);
-        QVERIFY(!DocumentFlows::save(2));
+        m_env->flows().makeFirstJob();
+        QCOMPARE(m_env->flows().fileNew(), 2);
+        m_env->documents().record(2)->markChanged();
+        QVERIFY(!m_env->flows().save(2));
         QCOMPARE(shownKinds(), QStringList{QStringLiteral("save")});
         QCOMPARE(ui().shown().first().request.title, QStringLiteral("Save As Production Job"));
         QCOMPARE(ui().shown().first().request.fileName, QStringLiteral("QORVJob2"));
-        QVERIFY(state(2).changed && !state(2).hasFile);
+        QVERIFY(job(2).isChanged() && !job(2).hasFile());
     }
 
     void saveOfCopyAsksWithoutProposal()
@@ -264,7 +259,7 @@ private Q_SLOTS:
         openJob(m_job);
         QCOMPARE(openJob(m_job), 2);
         ui().clear();
-        QVERIFY(!DocumentFlows::save(2));
+        QVERIFY(!m_env->flows().save(2));
         QCOMPARE(shownKinds(), QStringList{QStringLiteral("save")});
         QVERIFY(ui().shown().first().request.fileName.isEmpty());
     }
@@ -334,9 +329,9 @@ private Q_SLOTS:
         if (answer)
             ui().setNextAnswer(answer);
 
-        const int n = DocumentFlows::fileNew();
-        OpenJobTable::instance().markChanged(n);
-        const DocumentFlows::SaveResult result = DocumentFlows::saveAs(n);
+        const int n = m_env->flows().fileNew();
+        m_env->documents().record(n)->markChanged();
+        const DocumentFlows::SaveResult result = m_env->flows().saveAs(n);
         QFile::setPermissions(Platform::privateTempFolder(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -351,7 +346,7 @@ private Q_SLOTS:
         if (result != DocumentFlows::SaveResult::Saved) {
             QCOMPARE(job(n).title(), QStringLiteral("QORVJob1"));
             QVERIFY(job(n).strRealFileName.isEmpty() && job(n).strTempFileName.isEmpty());
-            QVERIFY(state(n).changed && !state(n).hasFile);
+            QVERIFY(job(n).isChanged() && !job(n).hasFile());
             if (setup == QLatin1String("existing"))
                 QCOMPARE(readAll(m_env->path(QStringLiteral("out/old.qpj"))), QByteArray("old"));
             return;
@@ -362,7 +357,7 @@ private Q_SLOTS:
         QCOMPARE(job(n).title(), path);
         QCOMPARE(job(n).strTempFileName,
                  Platform::privateTempFolder() + QStringLiteral("newfile2.qpj"));
-        QVERIFY(!state(n).changed && state(n).hasFile);
+        QVERIFY(!job(n).isChanged() && job(n).hasFile());
     }
 
     // A save that cannot write changes nothing: not the file, not the job's flags.
@@ -371,16 +366,16 @@ private Q_SLOTS:
         QCOMPARE(openJob(m_job), 1);
         const QByteArray before = readAll(m_job);
         job(1).owner = QStringLiteral("changed");
-        OpenJobTable::instance().markChanged(1);
+        m_env->documents().record(1)->markChanged();
         QFile::setPermissions(m_env->path(QStringLiteral("jobs")),
                               QFile::ReadOwner | QFile::ExeOwner);
-        QVERIFY(!DocumentFlows::save(1));
+        QVERIFY(!m_env->flows().save(1));
         QCOMPARE(ui().boxTexts(),
                  QStringList{m_env->path(QStringLiteral("jobs")) +
                              QStringLiteral(" is a read-only directory. Select another directory "
                                             "for saving output.")});
         QCOMPARE(readAll(m_job), before);
-        QVERIFY(state(1).changed);
+        QVERIFY(job(1).isChanged());
     }
 
     // The copy over the job file fails (no file descriptor left): the old file stays whole,
@@ -390,33 +385,37 @@ private Q_SLOTS:
         QCOMPARE(openJob(m_job), 1);
         const QByteArray before = readAll(m_job);
         job(1).owner = QStringLiteral("changed");
-        OpenJobTable::instance().markChanged(1);
+        m_env->documents().record(1)->markChanged();
         bool saved = true;
         {
             OneMoreFileLimit limit;
             QVERIFY(limit.ok());
-            saved = DocumentFlows::save(1);
+            saved = m_env->flows().save(1);
         }
         QVERIFY(!saved);
-        QCOMPARE(ui().boxTexts(),
-                 QStringList{m_job + QStringLiteral(" file cannot be accessed. Make sure that you "
-                                                    "have security privileges on the network "
-                                                    "drive.")});
+        // The message, then why the copy failed on the next line.
+        QCOMPARE(ui().boxTexts().size(), 1);
+        const QStringList lines = ui().boxTexts().first().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.first(),
+                 m_job + QStringLiteral(" file cannot be accessed. Make sure that you "
+                                        "have security privileges on the network drive."));
+        QCOMPARE(lines.last(), qt_error_string(EMFILE));
         QCOMPARE(readAll(m_job), before);
         QCOMPARE(QDir(m_env->path(QStringLiteral("jobs"))).entryList(QDir::Files),
                  QStringList{QStringLiteral("a.qpj")});
-        QVERIFY(state(1).changed);
+        QVERIFY(job(1).isChanged());
         // The working copy was written whole.
         QVERIFY(readAll(job(1).strTempFileName).startsWith("*Creator/owner: changed.\r\n"));
     }
 
     void saveAsMenuChecksTheOutputFolderFirst()
     {
-        const int n = DocumentFlows::fileNew();
+        const int n = m_env->flows().fileNew();
         RecordingView view;
         job(n).setView(&view);
         job(n).outputFolder = m_env->path(QStringLiteral("gone"));
-        QVERIFY(!DocumentFlows::saveAsMenu(n));
+        QVERIFY(!m_env->flows().saveAsMenu(n));
         QCOMPARE(ui().boxTexts(),
                  QStringList{QStringLiteral(
                      "The path does not exist. Make sure that the correct path is given.")});
@@ -425,8 +424,8 @@ private Q_SLOTS:
 
         job(n).outputFolder = QStringLiteral(" ") + m_env->root() + QStringLiteral(" ");
         ui().setNextFileName(m_env->path(QStringLiteral("menu.qpj")));
-        QVERIFY(DocumentFlows::saveAsMenu(n));
-        QVERIFY(!state(n).changed && state(n).hasFile);
+        QVERIFY(m_env->flows().saveAsMenu(n));
+        QVERIFY(!job(n).isChanged() && job(n).hasFile());
         QCOMPARE(job(n).title(), m_env->path(QStringLiteral("menu.qpj")));
         job(n).setView(nullptr);
     }

@@ -1,12 +1,10 @@
-#include "AppState.h"
 #include "JobFileReader.h"
 #include "JobFileWriter.h"
 #include "JobTestSupport.h"
 #include "JobWindowHost.h"
-#include "MacroExchange.h"
 #include "MessageReporter.h"
 #include "OpenJobTable.h"
-#include "PromptAnswers.h"
+#include "StartOptions.h"
 #include "TestEnvironment.h"
 
 #include <QtTest>
@@ -44,15 +42,15 @@ private:
     int readFixture(const QString &name, const QString &real = QStringLiteral("/jobs/job.qpj"))
     {
         writeAll(workingCopy(), fixture(name));
-        return JobFileReader::read(workingCopy(), QString(), real);
+        return m_env->flows().openJobFile(workingCopy(), QString(), real);
     }
 
-    JobRecord &workedExample()
+    JobDocument &workedExample()
     {
-        OpenJobTable &table = OpenJobTable::instance();
-        const int n = table.addEntry(std::make_unique<JobRecord>(), JobState{});
-        table.resetPublishSettings(n);
-        JobRecord &job = *table.record(n);
+        OpenJobTable &table = m_env->documents();
+        const int n = table.addEntry(std::make_unique<JobDocument>());
+        table.record(n)->publish = PublishRecord::defaults();
+        JobDocument &job = *table.record(n);
         job.owner = QStringLiteral("analyst");
         job.syntaxFiles = {QStringLiteral("prep.qsy"), QStringLiteral("tables.qsy")};
         job.comments = QStringLiteral("Monthly tables\r\nfor the board");
@@ -71,9 +69,6 @@ private Q_SLOTS:
     void init()
     {
         m_env = std::make_unique<TestEnvironment>();
-        OpenJobTable::instance().reset();
-        MacroExchange::table().clear();
-        PromptAnswers::clear();
         JobFileWriter::setDateOverride(QStringLiteral("12/6/2026"));
         registerChartFormats();
         for (const char *name : {"prep.qsy", "tables.qsy"})
@@ -82,35 +77,30 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        JobWindowHost::install(nullptr);
         JobFileWriter::setDateOverride(QString());
-        OpenJobTable::instance().reset();
         m_env.reset();
     }
 
     // The saved file and the run copy of the same job, byte for byte.
     void workedExampleSavedAndRunCopy()
     {
-        JobRecord &job = workedExample();
-        const PublishRecord &pub = OpenJobTable::instance().publish(job.jobNumber);
-        MacroExchange::copyTo(job.macros);
+        JobDocument &job = workedExample();
 
         const QString saved = m_env->path(QStringLiteral("saved.qpj"));
-        QVERIFY(JobFileWriter::write(saved, job, job.macros, pub, false, false));
+        QVERIFY(JobFileWriter::write(saved, job, job.macros, {}, false, false));
         QCOMPARE(readAll(saved), fixture(QStringLiteral("worked_example.qpj")));
         QCOMPARE(job.title(), job.strRealFileName);
 
         job.setTitle(QStringLiteral("kept"));
-        PromptAnswers::list() = {QStringLiteral("2027"), QStringLiteral("South")};
+        const QStringList answers{QStringLiteral("2027"), QStringLiteral("South")};
         const QString run = m_env->tempFolder() + QStringLiteral("/qorvprod.qpj");
-        QVERIFY(JobFileWriter::write(run, job, job.macros, pub, true, true));
+        QVERIFY(JobFileWriter::write(run, job, job.macros, answers, true, true));
         QCOMPARE(readAll(run), fixture(QStringLiteral("worked_example.run.qpj")));
         QCOMPARE(job.title(), QStringLiteral("kept"));
 
         // The print copy has no definitions even while answers are known: it has no
         // macro values when nobody answered.
-        PromptAnswers::clear();
-        QVERIFY(JobFileWriter::write(run, job, job.macros, pub, true, false));
+        QVERIFY(JobFileWriter::write(run, job, job.macros, {}, true, false));
         QCOMPARE(readAll(run), fixture(QStringLiteral("worked_example.qpj")));
         QVERIFY(m_env->interaction().boxTexts().isEmpty());
     }
@@ -141,18 +131,18 @@ private Q_SLOTS:
         const QString expected = QString::fromUtf8(fixture(name + QStringLiteral(".dump")));
         QCOMPARE(dump(n), expected);
 
-        OpenJobTable &table = OpenJobTable::instance();
-        const JobState state = table.state(n);
-        QVERIFY(!state.changed && state.hasFile && state.inUse);
+        OpenJobTable &table = m_env->documents();
+        const JobDocument &state = *table.record(n);
+        QVERIFY(!state.isChanged() && state.hasFile() && state.inUse());
         QCOMPARE(table.record(n)->title(), QStringLiteral("/jobs/job.qpj"));
-        QCOMPARE(MacroExchange::table(), table.record(n)->macros);
 
         const QString rewritten = m_env->path(QStringLiteral("rewritten.qpj"));
-        QVERIFY(JobFileWriter::write(rewritten, *table.record(n), table.record(n)->macros,
-                                     table.publish(n), true, false));
+        QVERIFY(JobFileWriter::write(rewritten, *table.record(n), table.record(n)->macros, {}, true,
+                                     false));
         if (canonical)
             QCOMPARE(readAll(rewritten), fixture(name + QStringLiteral(".qpj")));
-        const int again = JobFileReader::read(rewritten, QString(), QStringLiteral("/x.qpj"));
+        const int again =
+            m_env->flows().openJobFile(rewritten, QString(), QStringLiteral("/x.qpj"));
         QVERIFY(again > 0);
         // A missing chart format line leaves the format empty; written back, the empty
         // name is not a known format and reads as the default.
@@ -166,11 +156,10 @@ private Q_SLOTS:
     {
         const int n = readFixture(QStringLiteral("windows.qpj"));
         QVERIFY(n > 0);
-        OpenJobTable &table = OpenJobTable::instance();
-        MacroExchange::copyTo(table.record(n)->macros);
+        OpenJobTable &table = m_env->documents();
         const QString out = m_env->path(QStringLiteral("out.qpj"));
-        QVERIFY(JobFileWriter::write(out, *table.record(n), table.record(n)->macros,
-                                     table.publish(n), true, false));
+        QVERIFY(
+            JobFileWriter::write(out, *table.record(n), table.record(n)->macros, {}, true, false));
         const QByteArray bytes = readAll(out);
         QVERIFY(bytes.startsWith("*Creator/owner: Zo\xC3\xA9 \xE2\x82\xAC.\r\n"));
         QVERIFY(bytes.contains(
@@ -219,10 +208,10 @@ private Q_SLOTS:
         QFETCH(QString, readBack);
         written.replace("@DIR@", QDir::currentPath().toUtf8());
         readBack.replace(QLatin1String("@DIR@"), QDir::currentPath());
-        OpenJobTable &table = OpenJobTable::instance();
-        const int n = table.addEntry(std::make_unique<JobRecord>(), JobState{});
-        JobRecord &job = *table.record(n);
-        const auto valueOf = [field](const JobRecord &r) {
+        OpenJobTable &table = m_env->documents();
+        const int n = table.addEntry(std::make_unique<JobDocument>());
+        JobDocument &job = *table.record(n);
+        const auto valueOf = [field](const JobDocument &r) {
             if (field == QLatin1String("comments"))
                 return r.comments;
             if (field == QLatin1String("folder"))
@@ -241,10 +230,10 @@ private Q_SLOTS:
             job.syntaxFiles = {value};
 
         const QString path = m_env->path(QStringLiteral("job.qpj"));
-        QVERIFY(JobFileWriter::write(path, job, job.macros, table.publish(n), true, false));
+        QVERIFY(JobFileWriter::write(path, job, job.macros, {}, true, false));
         const QByteArray bytes = readAll(path);
         QVERIFY2(QByteArray("\n" + bytes).contains(QByteArray("\n" + written)), bytes.constData());
-        const int again = JobFileReader::read(path, QString(), path);
+        const int again = m_env->flows().openJobFile(path, QString(), path);
         QVERIFY(again > 0);
         QCOMPARE(valueOf(*table.record(again)), readBack);
     }
@@ -252,12 +241,12 @@ private Q_SLOTS:
     void definitionsQuoteOnlyTheExactYes()
     {
         QVERIFY(readFixture(QStringLiteral("macro_rows.qpj")) > 0);
-        PromptAnswers::list() = {QStringLiteral(" a "), QStringLiteral("b \"c\""),
-                                 QStringLiteral("x"), QStringLiteral("Oslo")};
-        OpenJobTable &table = OpenJobTable::instance();
+        const QStringList answers{QStringLiteral(" a "), QStringLiteral("b \"c\""),
+                                  QStringLiteral("x"), QStringLiteral("Oslo")};
+        OpenJobTable &table = m_env->documents();
         const QString run = m_env->path(QStringLiteral("run.qpj"));
-        QVERIFY(JobFileWriter::write(run, *table.record(1), table.record(1)->macros,
-                                     table.publish(1), true, true));
+        QVERIFY(JobFileWriter::write(run, *table.record(1), table.record(1)->macros, answers, true,
+                                     true));
         const QByteArray bytes = readAll(run);
         QVERIFY(bytes.contains("\r\n\r\nDEFINE @empty ()\r\n  a.\r\n  !END DEFINE.\r\n\r\n"
                                "DEFINE @star ()\r\n  \"b \"c\"\".\r\n  !END DEFINE.\r\n\r\n"
@@ -273,13 +262,13 @@ private Q_SLOTS:
     {
         writeAll(QStringLiteral("bom.qsy"), "\xEF\xBB\xBF"
                                             "ECHO 'one'.\r\nECHO 'caf\xE9'.\n");
-        OpenJobTable &table = OpenJobTable::instance();
-        const int n = table.addEntry(std::make_unique<JobRecord>(), JobState{});
-        JobRecord &job = *table.record(n);
+        OpenJobTable &table = m_env->documents();
+        const int n = table.addEntry(std::make_unique<JobDocument>());
+        JobDocument &job = *table.record(n);
         job.syntaxFiles = {QStringLiteral("bom.qsy"), QStringLiteral("missing.qsy"),
                            QStringLiteral("bom.qsy")};
         const QString run = m_env->path(QStringLiteral("run.qpj"));
-        QVERIFY(JobFileWriter::write(run, job, job.macros, table.publish(n), true, true));
+        QVERIFY(JobFileWriter::write(run, job, job.macros, {}, true, true));
         QVERIFY(readAll(run).contains("SET MXCELLS=AUTOMATIC .\r\n"
                                       "ECHO 'one'.\r\nECHO 'caf\xC3\xA9'.\r\n"
                                       "ECHO 'one'.\r\nECHO 'caf\xC3\xA9'.\r\n\r\n*Comments:.\r\n"));
@@ -321,13 +310,13 @@ private Q_SLOTS:
         } else {
             QDir().mkpath(target);
         }
-        OpenJobTable &table = OpenJobTable::instance();
-        const int n = table.addEntry(std::make_unique<JobRecord>(), JobState{});
+        OpenJobTable &table = m_env->documents();
+        const int n = table.addEntry(std::make_unique<JobDocument>());
         table.record(n)->setTitle(QStringLiteral("title"));
         table.record(n)->strRealFileName = target;
 
-        QVERIFY(!JobFileWriter::write(target, *table.record(n), table.record(n)->macros,
-                                      table.publish(n), false, false));
+        QVERIFY(!JobFileWriter::write(target, *table.record(n), table.record(n)->macros, {}, false,
+                                      false));
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(m_env->interaction().boxTexts(),
                  QStringList{QString(message)
@@ -387,12 +376,14 @@ private Q_SLOTS:
         QFETCH(bool, entryMade);
         QFETCH(QString, message);
         RecordingHost host;
-        JobWindowHost::install(&host);
+        m_env->flows().setHost(&host);
         writeAll(workingCopy(), content);
 
-        QCOMPARE(JobFileReader::read(workingCopy(), QString(), QStringLiteral("/jobs/bad.qpj")), 0);
+        QCOMPARE(
+            m_env->flows().openJobFile(workingCopy(), QString(), QStringLiteral("/jobs/bad.qpj")),
+            0);
         QCOMPARE(m_env->interaction().boxTexts(), QStringList{message});
-        OpenJobTable &table = OpenJobTable::instance();
+        OpenJobTable &table = m_env->documents();
         QCOMPARE(table.count(), entryMade ? 1 : 0);
         QVERIFY(!table.anyInUse());
         QCOMPARE(QFile::exists(workingCopy()), !entryMade);
@@ -400,32 +391,22 @@ private Q_SLOTS:
             entryMade ? QStringList{QStringLiteral("open 1 1"), QStringLiteral("close 1")}
                       : QStringList();
         QCOMPARE(host.calls, calls);
-        QVERIFY(!AppState::instance().quitRequest);
-    }
-
-    void notAJobFileInRunModeRequestsQuit()
-    {
-        AppState::instance().runMode = true;
-        writeAll(workingCopy(), "hello\r\n");
-        QCOMPARE(JobFileReader::read(workingCopy(), QString(), QStringLiteral("/a.qpj")), 0);
-        QVERIFY(AppState::instance().quitRequest);
     }
 
     void jobOneMovesTheLogFolder()
     {
         QVERIFY(readFixture(QStringLiteral("unix_lf.qpj")) == 1);
-        QCOMPARE(AppState::instance().logFolder, QStringLiteral("/srv/out"));
+        QCOMPARE(MessageReporter::logFolder(), QStringLiteral("/srv/out"));
         QVERIFY(readFixture(QStringLiteral("worked_example.qpj")) == 2);
-        QCOMPARE(AppState::instance().logFolder, QStringLiteral("/srv/out"));
+        QCOMPARE(MessageReporter::logFolder(), QStringLiteral("/srv/out"));
     }
 
     void titleCarriesThePrefix()
     {
         writeAll(workingCopy(), fixture(QStringLiteral("empty_owner.qpj")));
-        const int n = JobFileReader::read(workingCopy(), QStringLiteral("COPY OF"),
-                                          QStringLiteral("/jobs/a.qpj"));
-        QCOMPARE(OpenJobTable::instance().record(n)->title(),
-                 QStringLiteral("COPY OF /jobs/a.qpj"));
+        const int n = m_env->flows().openJobFile(workingCopy(), QStringLiteral("COPY OF"),
+                                                 QStringLiteral("/jobs/a.qpj"));
+        QCOMPARE(m_env->documents().record(n)->title(), QStringLiteral("COPY OF /jobs/a.qpj"));
     }
 };
 

@@ -2,7 +2,6 @@
 #include "FileChecks.h"
 #include "JobTestSupport.h"
 #include "LineReader.h"
-#include "MacroExchange.h"
 #include "MacroRowParser.h"
 #include "OpenJobTable.h"
 #include "PublishRecord.h"
@@ -24,17 +23,9 @@ private:
     std::unique_ptr<TestEnvironment> m_env;
 
 private Q_SLOTS:
-    void init()
-    {
-        m_env = std::make_unique<TestEnvironment>();
-        OpenJobTable::instance().reset();
-    }
+    void init() { m_env = std::make_unique<TestEnvironment>(); }
 
-    void cleanup()
-    {
-        OpenJobTable::instance().reset();
-        m_env.reset();
-    }
+    void cleanup() { m_env.reset(); }
 
     void countOpenCopies_data()
     {
@@ -62,13 +53,13 @@ private Q_SLOTS:
         QFETCH(QStringList, extra);
         QFETCH(QString, path);
         QFETCH(int, count);
-        OpenJobTable &table = OpenJobTable::instance();
+        OpenJobTable &table = TestEnvironment::current().documents();
         for (QString title : titles) {
             const bool closed = title.startsWith(QLatin1Char('-'));
-            const int n = table.addEntry(std::make_unique<JobRecord>(), JobState{});
+            const int n = table.addEntry(std::make_unique<JobDocument>());
             table.record(n)->setTitle(closed ? title.mid(1) : title);
             if (closed)
-                table.close(n);
+                table.record(n)->close();
         }
         QCOMPARE(table.countOpenCopies(path, extra), count);
     }
@@ -102,22 +93,14 @@ private Q_SLOTS:
         QCOMPARE(MacroRowParser::parse(QByteArrayView(bytes)), row);
     }
 
-    // The job's row entry point appends, ignores the end line, and hands the table over.
-    void macroRowsReachTheExchange()
+    // The job's row entry point appends and ignores the end line.
+    void macroRowsAppend()
     {
-        JobRecord job;
-        MacroExchange::table() = {MacroRow{QStringLiteral("@old"), {}, {}, {}}};
+        JobDocument job;
         job.addMacroRow(QStringLiteral("* @x|X|1|No|."));
         job.addMacroRow(QStringLiteral("*End Macro Symbols."));
         QCOMPARE(job.macros.size(), 1);
-        QCOMPARE(MacroExchange::table(), job.macros);
-
-        MacroTable other{MacroRow{QStringLiteral("@y"), {}, {}, {}}, MacroRow{}};
-        MacroExchange::copyFrom(other);
-        QCOMPARE(other, job.macros);
-        MacroExchange::copyTo(MacroTable());
-        MacroExchange::copyFrom(other);
-        QVERIFY(other.isEmpty());
+        QCOMPARE(job.macros.first().symbol, QStringLiteral("@x"));
     }
 
     void storableFields()
@@ -154,11 +137,11 @@ private Q_SLOTS:
         const QString key = QStringLiteral("OutputViewer\\Publish to Web\\PivotTableOptions");
         SettingsStore::instance().writeValue(key, QStringLiteral("Interactive"), interactive);
         SettingsStore::instance().writeValue(key, QStringLiteral("PublishAllLayers"), allLayers);
-        OpenJobTable &table = OpenJobTable::instance();
-        const int n = table.addEntry(std::make_unique<JobRecord>(), JobState{});
-        table.publish(n).configGuid = QStringLiteral("g");
-        table.resetPublishSettings(n);
-        const PublishRecord &pub = table.publish(n);
+        OpenJobTable &table = TestEnvironment::current().documents();
+        const int n = table.addEntry(std::make_unique<JobDocument>());
+        table.record(n)->publish.configGuid = QStringLiteral("g");
+        table.record(n)->publish = PublishRecord::defaults();
+        const PublishRecord &pub = table.record(n)->publish;
         QCOMPARE(pub.tableMode, tableMode);
         QCOMPARE(int(pub.allLayers), layers);
         QCOMPARE(pub.objectsCode, qint16(6));
@@ -238,7 +221,7 @@ private Q_SLOTS:
         QFETCH(bool, changed);
         QFETCH(QString, input);
         QFETCH(QString, error);
-        JobRecord job;
+        JobDocument job;
         job.strSyntaxInput = stored;
         job.strSyntaxError = stored == QLatin1String("INTERACTIVE")   ? QStringLiteral("CONTINUE")
                              : stored == QLatin1String("interactive") ? QStringLiteral("continue")
@@ -258,7 +241,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, steps);
         QFETCH(int, finalExportWhat);
         QFETCH(int, finalFileType);
-        JobRecord job;
+        JobDocument job;
         job.intExportWhat = qint16(exportWhat);
         job.intExpFileType = 2;
         for (int step : steps)

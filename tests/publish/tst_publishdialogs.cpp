@@ -3,6 +3,7 @@
 #include "frmPubToWeb.h"
 #include "ModalDriver.h"
 #include "OpenJobTable.h"
+#include "PublishDialogs.h"
 #include "PublishExchange.h"
 #include "ScriptedHttpServer.h"
 #include "ScriptedServer.h"
@@ -18,8 +19,9 @@
 #include <QtTest>
 
 namespace {
-// A job in the open-job table with the given publish record, the scripted statistics
-// application and the scripted publishing server configured.
+// A job in the open documents with the given publish record, the scripted statistics
+// application and the scripted publishing server configured. The dialog opens on the job's
+// record; what it left is applied to the job as its opener does, before the job is looked at.
 struct World
 {
     TestEnvironment env;
@@ -36,11 +38,31 @@ struct World
                     QStringLiteral("PublishtoWeb"), QStringLiteral("True"));
         store.writeValue(QStringLiteral("OutputViewer\\Publish to Web"),
                          QStringLiteral("PublisherURL"), http.baseUrl());
-        job = OpenJobTable::instance().addEntry(std::make_unique<JobRecord>(), JobState());
-        OpenJobTable::instance().publish(job) = record;
+        job = env.documents().addEntry();
+        document().publish = record;
     }
-    PublishRecord &stored() { return OpenJobTable::instance().publish(job); }
-    bool changed() { return OpenJobTable::instance().state(job).changed; }
+    JobDocument &document() { return *env.documents().record(job); }
+    frmPubToWeb &dialog()
+    {
+        m_dialog = std::make_unique<frmPubToWeb>(document().publish);
+        return *m_dialog;
+    }
+    PublishRecord &stored()
+    {
+        applyDialog();
+        return document().publish;
+    }
+    bool changed()
+    {
+        applyDialog();
+        return document().isChanged();
+    }
+    void applyDialog()
+    {
+        if (m_dialog && !m_dialog->isVisible() && PublishDialogs::apply(document(), *m_dialog))
+            m_dialog.reset();
+    }
+    std::unique_ptr<frmPubToWeb> m_dialog;
     QStringList urlsOpened()
     {
         QStringList urls;
@@ -134,7 +156,7 @@ void TestPublishDialogs::initState()
     QFETCH(QList<bool>, state);
 
     World w(publish);
-    frmPubToWeb dialog(w.job);
+    frmPubToWeb &dialog = w.dialog();
     QCOMPARE(dialog.windowTitle(), StringTable::text(171));
     auto *objects = control<QComboBox>(&dialog, "cbPubObj");
     QCOMPARE(objects->count(), 5);
@@ -154,7 +176,7 @@ void TestPublishDialogs::initState()
 void TestPublishDialogs::changesFollowTheRules()
 {
     World w;
-    frmPubToWeb dialog(w.job);
+    frmPubToWeb &dialog = w.dialog();
     auto *objects = control<QComboBox>(&dialog, "cbPubObj");
     auto *layers = control<QGroupBox>(&dialog, "frmTblLayers");
     objects->setCurrentIndex(objects->findData(3));
@@ -178,7 +200,7 @@ void TestPublishDialogs::okWithoutConfigureContactsNobody()
     PublishRecord before = record(3, "0", 0, "KEPTGUID");
     before.userId = QStringLiteral("ann");
     World w(before);
-    frmPubToWeb dialog(w.job);
+    frmPubToWeb &dialog = w.dialog();
     dialog.show();
     control<QRadioButton>(&dialog, "optAsSepTbls")->click();
     click(&dialog, "cmdOk");
@@ -194,7 +216,7 @@ void TestPublishDialogs::okWithoutConfigureContactsNobody()
 void TestPublishDialogs::cancelledLoginChangesNothing()
 {
     World w(record(3, "0", 0, ""));
-    frmPubToWeb dialog(w.job);
+    frmPubToWeb &dialog = w.dialog();
     dialog.show();
     answerLogin(QStringLiteral("ann"), QStringLiteral("pw"), false);
     click(&dialog, "cmdCfg");
@@ -214,7 +236,7 @@ void TestPublishDialogs::configureThenOk()
     w.http.reply("https://pub.example/setup?configid=1");
     w.http.reply("https://pub.example/setup?configid=1");
     w.http.reply("the configuration exists");
-    frmPubToWeb dialog(w.job);
+    frmPubToWeb &dialog = w.dialog();
     dialog.show();
 
     answerLogin(QStringLiteral("ann"), QStringLiteral("p&w"));
@@ -253,7 +275,7 @@ void TestPublishDialogs::noGuidCanBeMade()
 {
     World w(record(1, "0", 0, ""));
     PublishExchange::setUuidSource([] { return QUuid(); });
-    frmPubToWeb dialog(w.job);
+    frmPubToWeb &dialog = w.dialog();
     answerLogin(QStringLiteral("ann"), QStringLiteral("pw"));
     click(&dialog, "cmdCfg");
     PublishExchange::setUuidSource({});
@@ -267,7 +289,7 @@ void TestPublishDialogs::failedConfirmationKeepsTheDialogOpen()
     World w(record(1, "0", 0, ""));
     w.http.reply("https://pub.example/setup");
     w.http.reply("the configuration does not exist");
-    frmPubToWeb dialog(w.job);
+    frmPubToWeb &dialog = w.dialog();
     dialog.show();
     answerLogin(QStringLiteral("ann"), QStringLiteral("pw"));
     click(&dialog, "cmdCfg");

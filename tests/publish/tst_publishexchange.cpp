@@ -1,6 +1,5 @@
 // The program's requests to the publishing server, against a scripted HTTP server and the
 // scripted statistics application (whose credential text is its input unchanged).
-#include "AppState.h"
 #include "HttpClient.h"
 #include "MessageReporter.h"
 #include "PublishExchange.h"
@@ -8,6 +7,7 @@
 #include "ScriptedHttpServer.h"
 #include "ScriptedServer.h"
 #include "SettingsStore.h"
+#include "StartOptions.h"
 #include "StringTable.h"
 #include "TestEnvironment.h"
 
@@ -286,7 +286,7 @@ void TestPublishExchange::unreachable()
     } else
         base = QStringLiteral("http://127.0.0.1:%1/").arg(ScriptedHttpServer::unusedPort());
     World::setUrls(base, QString());
-    AppState::instance().silent = logged;
+    MessageReporter::setMode({.silent = logged});
 
     QCOMPARE(PublishExchange::AuthenticatePublisher(w.record), QStringLiteral("-1"));
     QCOMPARE(PublishExchange::GetConfirmation(w.record, QStringLiteral("&Configure")), true);

@@ -1,12 +1,12 @@
 // Publishing after a run: which calls reach the Viewer document, and how a failed
 // publication is reported (box, log, the full answer with message 318).
-#include "AppState.h"
 #include "AutomationClient.h"
-#include "JobRecord.h"
+#include "JobDocument.h"
 #include "MessageReporter.h"
 #include "PublishJobOutput.h"
 #include "PublishRecord.h"
 #include "ScriptedServer.h"
+#include "StartOptions.h"
 #include "TestEnvironment.h"
 
 #include <QtTest>
@@ -71,7 +71,7 @@ void TestPublishJobOutput::publish()
     QFETCH(QStringList, logged);
 
     TestEnvironment env;
-    AppState::instance().silent = silent;
+    MessageReporter::setMode({.silent = silent});
     ScriptedServer server(env.path(QStringLiteral("server")));
     if (answer == QLatin1String("!"))
         server.fail(QStringLiteral("Publish"), 0x80020009u);
@@ -83,7 +83,7 @@ void TestPublishJobOutput::publish()
     AutoDocument viewer;
     QVERIFY(app->GetViewerDocument(&viewer).ok);
 
-    JobRecord job;
+    JobDocument job;
     job.intOutputType = qint16(outputType);
     PublishRecord publish;
     publish.objectsCode = qint16(objectsCode);
@@ -106,7 +106,7 @@ void TestPublishJobOutput::publish()
         QVERIFY2(log.contains(entry), qPrintable(log));
     if (logged.isEmpty())
         QCOMPARE(log, QString());
-    QCOMPARE(AppState::instance().silent, silent);
+    QCOMPARE(MessageReporter::mode().silent, silent);
 }
 
 QTEST_GUILESS_MAIN(TestPublishJobOutput)

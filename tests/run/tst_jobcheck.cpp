@@ -1,10 +1,10 @@
 // The check of a job file: every problem a run would stop at, reported one message each,
 // and nothing written, started or changed on the way.
-#include "AppState.h"
 #include "JobCheck.h"
 #include "JobSpec.h"
 #include "ScriptedServer.h"
 #include "SettingsStore.h"
+#include "StartOptions.h"
 #include "TestEnvironment.h"
 
 #include <QDir>

@@ -1,15 +1,14 @@
 // The run driver in-process, against the scripted automation server: the interactive paths
 // (prompts, run alert, what is focused on a failed check, the main window) that whole-program
 // runs without a display cannot reach.
-#include "AppState.h"
 #include "JobView.h"
-#include "MacroExchange.h"
 #include "MacroTable.h"
+#include "MessageReporter.h"
 #include "OpenJobTable.h"
-#include "PromptAnswers.h"
 #include "RunDriver.h"
 #include "RunHost.h"
 #include "ScriptedServer.h"
+#include "ServerTable.h"
 #include "SettingsStore.h"
 #include "TestEnvironment.h"
 
@@ -59,14 +58,15 @@ private Q_SLOTS:
     void failedChecksFocusTheControl();
 
 private:
-    JobRecord *makeJob();
+    JobDocument *makeJob();
     QStringList serverCalls() const { return m_server->calls(); }
 
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<ScriptedServer> m_server;
     RecordingView m_view;
     RecordingHost m_host;
-    JobRecord *m_job = nullptr;
+    RunOptions m_options;
+    JobDocument *m_job = nullptr;
 };
 
 void TestRunDriver::init()
@@ -74,27 +74,26 @@ void TestRunDriver::init()
     m_env = std::make_unique<TestEnvironment>();
     m_server = std::make_unique<ScriptedServer>(m_env->path(QStringLiteral("server")));
     QVERIFY(m_server->registerServer());
-    OpenJobTable::instance().reset();
     m_view.calls.clear();
     m_host.calls.clear();
-    RunHost::install(&m_host);
+    m_options = RunOptions();
+    m_options.host = &m_host;
+    m_options.server = ServerTable::instance().chooseForRun();
     m_job = makeJob();
 }
 
 void TestRunDriver::cleanup()
 {
-    RunHost::install(nullptr);
-    OpenJobTable::instance().reset();
-    MacroExchange::table().clear();
     m_server.reset();
     m_env.reset();
 }
 
-JobRecord *TestRunDriver::makeJob()
+JobDocument *TestRunDriver::makeJob()
 {
-    auto record = std::make_unique<JobRecord>();
-    JobRecord *job = record.get();
-    OpenJobTable::instance().addEntry(std::move(record), JobState{false, true, true});
+    auto record = std::make_unique<JobDocument>();
+    JobDocument *job = record.get();
+    m_env->documents().addEntry(std::move(record));
+    job->setHasFile(true);
     job->owner = QStringLiteral("tester");
     job->syntaxFiles = {m_env->writeFile(QStringLiteral("jobs/a.qsy"), "ECHO 'a'.\n")};
     QDir().mkpath(m_env->path(QStringLiteral("out")));
@@ -115,7 +114,7 @@ void TestRunDriver::interactiveRunAsksAndRestores()
     const QString kept = m_env->path(QStringLiteral("kept.qpj"));
     m_server->keepRunCopy(kept);
     m_server->fail(QStringLiteral("SaveAs"), ScriptedServer::E_FAIL);
-    RunDriver::runJob(m_job);
+    RunDriver::run(*m_job, m_options);
 
     QCOMPARE(ui.shown().size(), 3); // prompts, alert, message 163
     QCOMPARE(ui.shown().at(0).kind, QStringLiteral("prompts"));
@@ -137,14 +136,13 @@ void TestRunDriver::interactiveRunAsksAndRestores()
                                          "while a job is running"),
                           QStringLiteral("remember"), QStringLiteral("minimize")}));
     QVERIFY(!m_host.calls.contains(QStringLiteral("restore")));
-    QVERIFY(PromptAnswers::list().isEmpty());
 
     // A run that goes through restores the main window and deletes the run copy.
     m_server.reset(new ScriptedServer(m_env->path(QStringLiteral("server2"))));
     QVERIFY(m_server->registerServer());
     m_host.calls.clear();
     ui.clear();
-    RunDriver::runJob(m_job);
+    RunDriver::run(*m_job, m_options);
     QVERIFY(m_host.calls.contains(QStringLiteral("restore")));
     QVERIFY(serverCalls().contains(QStringLiteral("Application.Quit()")));
     QVERIFY(!QFile::exists(RunDriver::runCopyPath()));
@@ -153,7 +151,7 @@ void TestRunDriver::interactiveRunAsksAndRestores()
 void TestRunDriver::promptsCancelledStops()
 {
     m_env->interaction().setNextPromptAnswers(std::nullopt);
-    RunDriver::runJob(m_job);
+    RunDriver::run(*m_job, m_options);
     QCOMPARE(m_env->interaction().shown().size(), 1);
     QVERIFY(serverCalls().isEmpty());
     QVERIFY(!QFile::exists(RunDriver::runCopyPath()));
@@ -170,13 +168,13 @@ void TestRunDriver::givenValuesReplaceDefaults_data()
 void TestRunDriver::givenValuesReplaceDefaults()
 {
     QFETCH(bool, silent);
-    AppState &state = AppState::instance();
-    state.silent = silent;
-    state.macroValues = {{QStringLiteral("@region"), QStringLiteral("West \"Fjord\"")},
-                         {QStringLiteral("@region"), QStringLiteral(" South Sea ")}};
+    m_options.silent = silent;
+    MessageReporter::setMode({.silent = silent});
+    m_options.macroValues = {{QStringLiteral("@region"), QStringLiteral("West \"Fjord\"")},
+                             {QStringLiteral("@region"), QStringLiteral(" South Sea ")}};
     const QString kept = m_env->path(QStringLiteral("run-copy.qpj"));
     m_server->keepRunCopy(kept);
-    RunDriver::runJob(m_job);
+    RunDriver::run(*m_job, m_options);
 
     const auto &shown = m_env->interaction().shown();
     if (!silent) {
@@ -219,10 +217,10 @@ void TestRunDriver::alert()
     QFETCH(bool, ran);
     if (!hideAlert.isEmpty())
         SettingsStore::instance().writeProgramSetting(QStringLiteral("HideAlert"), hideAlert);
-    AppState::instance().hidden = hidden;
+    m_options.hidden = hidden;
     m_job->macros.clear();
     m_env->interaction().setNextRunAlert(acknowledge, dontShowAgain);
-    RunDriver::runJob(m_job);
+    RunDriver::run(*m_job, m_options);
 
     QCOMPARE(m_env->interaction().shown().size(), shown ? 1 : 0);
     QCOMPARE(serverCalls().contains(QStringLiteral("Application.Quit()")), ran);
@@ -259,7 +257,7 @@ void TestRunDriver::failedChecksFocusTheControl()
         m_job->outputFolder = m_env->path(QStringLiteral("missing"));
     else
         m_job->printOutput = 1;
-    RunDriver::runJob(m_job);
+    RunDriver::run(*m_job, m_options);
     QCOMPARE(m_env->interaction().boxTexts().size(), 1);
     QVERIFY2(m_env->interaction().boxTexts().first().contains(message),
              qPrintable(m_env->interaction().boxTexts().first()));

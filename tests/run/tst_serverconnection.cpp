@@ -1,8 +1,8 @@
-#include "AppState.h"
 #include "ScriptedServer.h"
 #include "ServerConnection.h"
 #include "ServerTable.h"
 #include "SettingsStore.h"
+#include "StartOptions.h"
 #include "TestEnvironment.h"
 
 #include <QtTest>
@@ -113,7 +113,7 @@ void TestServerConnection::chooseForRun()
     QFETCH(int, source);
     QFETCH(int, selected);
     QFETCH(QString, expected);
-    AppState state;
+    StartOptions state;
     state.serverName = QStringLiteral("cmdhost");
     state.userId = QStringLiteral("u");
     state.password = QStringLiteral("p");
@@ -125,7 +125,8 @@ void TestServerConnection::chooseForRun()
     b.ServerName = QStringLiteral("beta");
     table.servers = {a, b};
     table.selectedIndex = selected;
-    const ServerRecord chosen = table.chooseForRun(state);
+    table.takeCommandLine(state);
+    const ServerRecord chosen = table.chooseForRun();
     QCOMPARE(chosen.ServerName, expected);
     if (source == 1) {
         QCOMPARE(chosen.PortNumber, QStringLiteral("3013"));

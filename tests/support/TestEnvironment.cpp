@@ -1,12 +1,31 @@
 #include "TestEnvironment.h"
 
-#include "AppState.h"
 #include "Interaction.h"
+#include "JobFileWriter.h"
+#include "JobPrinter.h"
 #include "MessageReporter.h"
+#include "RunDriver.h"
+#include "ServerTable.h"
+#include "SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+namespace {
+TestEnvironment *g_current = nullptr;
+
+// Everything the program keeps beyond one document, back as it is at start.
+void resetProgramState()
+{
+    MessageReporter::resetState();
+    SettingsStore::refuseWrites(false);
+    ServerTable::instance() = ServerTable();
+    RunDriver::setPublishHook({});
+    JobPrinter::setLineHook({});
+    JobFileWriter::setDateOverride(QString());
+}
+} // namespace
 
 TestEnvironment::TestEnvironment()
     : m_oldCwd(QDir::currentPath()), m_oldRegistry(qgetenv("QORV_REGISTRY")),
@@ -17,15 +36,25 @@ TestEnvironment::TestEnvironment()
     qputenv("QORV_REGISTRY", registryPath().toUtf8());
     qputenv("TMPDIR", tempFolder().toUtf8());
     QDir::setCurrent(workFolder());
-    AppState::reset();
-    AppState::instance().logFolder = workFolder();
+    resetProgramState();
+    MessageReporter::setLogFolder(workFolder());
     Interaction::install(&m_interaction);
+    m_previous = g_current;
+    g_current = this;
+}
+
+TestEnvironment &TestEnvironment::current()
+{
+    Q_ASSERT(g_current);
+    return *g_current;
 }
 
 TestEnvironment::~TestEnvironment()
 {
+    g_current = m_previous;
     Interaction::install(nullptr);
-    AppState::reset();
+    m_documents.closeAll();
+    resetProgramState();
     QDir::setCurrent(m_oldCwd);
     if (m_oldRegistry.isNull())
         qunsetenv("QORV_REGISTRY");

@@ -1,17 +1,26 @@
 #pragma once
 
+#include "DocumentFlows.h"
+#include "OpenJobTable.h"
 #include "ScriptedInteraction.h"
 
 #include <QTemporaryDir>
 
 // A fresh world for one test: its own settings file, temporary folder and current
-// directory below a new temporary folder, a reset start-up state and a scripted
-// interaction. Everything is restored when it goes out of scope.
+// directory below a new temporary folder, its own open documents and their flows (without
+// windows), a scripted interaction, and every piece of program state back at its start
+// (message reporter, settings writes, server choice, run hooks). Everything is restored
+// when it goes out of scope.
 class TestEnvironment
 {
 public:
     TestEnvironment();
     ~TestEnvironment();
+
+    // The environment of the running test (the newest one alive).
+    static TestEnvironment &current();
+    OpenJobTable &documents() { return m_documents; }
+    DocumentFlows &flows() { return m_flows; }
 
     QString root() const { return m_dir.path(); }
     QString path(const QString &relative) const { return m_dir.filePath(relative); }
@@ -30,4 +39,7 @@ private:
     QByteArray m_oldRegistry;
     QByteArray m_oldTmp;
     ScriptedInteraction m_interaction;
+    OpenJobTable m_documents;
+    DocumentFlows m_flows{m_documents};
+    TestEnvironment *m_previous = nullptr;
 };

@@ -1,9 +1,9 @@
 #include "ExportChoices.h"
 #include "frmExportOptions.h"
 #include "JobDialogs.h"
+#include "JobDocument.h"
 #include "JobFileReader.h"
 #include "JobFileWriter.h"
-#include "JobRecord.h"
 #include "ModalDriver.h"
 #include "OpenJobTable.h"
 #include "SettingsStore.h"
@@ -73,7 +73,7 @@ private Q_SLOTS:
     void cancelWritesNothingButTheJobIsChanged();
 
 private:
-    JobRecord &makeJob(int outputType, int what, int format, const QString &image = {});
+    JobDocument &makeJob(int outputType, int what, int format, const QString &image = {});
     QComboBox *list(frmExportOptions &dialog, const char *name)
     {
         return child<QComboBox>(&dialog, name);
@@ -92,7 +92,6 @@ private:
 void TestExportOptions::init()
 {
     m_env = std::make_unique<TestEnvironment>();
-    OpenJobTable::instance().reset();
     SettingsStore &store = SettingsStore::instance();
     const QString key = QStringLiteral("Darerur\\Export Options\\");
     const QList<std::pair<QString, QString>> formats = {
@@ -109,19 +108,18 @@ void TestExportOptions::init()
 
 void TestExportOptions::cleanup()
 {
-    OpenJobTable::instance().reset();
     m_env.reset();
 }
 
-JobRecord &TestExportOptions::makeJob(int outputType, int what, int format, const QString &image)
+JobDocument &TestExportOptions::makeJob(int outputType, int what, int format, const QString &image)
 {
-    auto record = std::make_unique<JobRecord>();
-    JobRecord &job = *record;
+    auto record = std::make_unique<JobDocument>();
+    JobDocument &job = *record;
     job.intOutputType = qint16(outputType);
     job.intExportWhat = qint16(what);
     job.intExpFileType = qint16(format);
     job.strImgFileType = image;
-    m_number = OpenJobTable::instance().addEntry(std::move(record), JobState{});
+    m_number = m_env->documents().addEntry(std::move(record));
     return job;
 }
 
@@ -155,7 +153,8 @@ void TestExportOptions::listsAndPreselection()
     QFETCH(QString, formatShown);
     QFETCH(bool, formatEnabled);
     QFETCH(bool, imageEnabled);
-    frmExportOptions dialog(makeJob(outputType, what, format, QStringLiteral("JPEG File")));
+    frmExportOptions dialog(
+        makeJob(outputType, what, format, QStringLiteral("JPEG File")).exportSettings());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Export Options"));
     const QStringList fullWhat = {"Output Document", "Output Document (No Charts)", "Charts Only",
                                   "Nothing"};
@@ -202,7 +201,7 @@ void TestExportOptions::enableRules()
     QFETCH(bool, imageEnabled);
     SettingsStore::instance().writeValue(QStringLiteral("Darerur"),
                                          QStringLiteral("NoExcelWarning"), QStringLiteral("1"));
-    frmExportOptions dialog(makeJob(outputType, 3, 1));
+    frmExportOptions dialog(makeJob(outputType, 3, 1).exportSettings());
     choose(list(dialog, "cboExportFormat"), format);
     choose(list(dialog, "cboExportWhat"), what);
     QCOMPARE(enabled(dialog, "fraExportFormat"), formatEnabled);
@@ -213,7 +212,7 @@ void TestExportOptions::enableRules()
 
 void TestExportOptions::imageFormatsFromTheSettings()
 {
-    frmExportOptions dialog(makeJob(0, 0, 0, QStringLiteral("Tagged Image File")));
+    frmExportOptions dialog(makeJob(0, 0, 0, QStringLiteral("Tagged Image File")).exportSettings());
     QComboBox *images = list(dialog, "cboImageFormat");
     // Enumerated in the settings' order; keys without an extension are left out.
     QCOMPARE(texts(images), (QStringList{"JPEG File (*.jpg)", "Portable Network Graphics (*.png)",
@@ -224,14 +223,14 @@ void TestExportOptions::imageFormatsFromTheSettings()
     // No formats at all: an empty list and no message.
     m_env.reset();
     m_env = std::make_unique<TestEnvironment>();
-    frmExportOptions empty(makeJob(0, 0, 0, QStringLiteral("JPEG File")));
+    frmExportOptions empty(makeJob(0, 0, 0, QStringLiteral("JPEG File")).exportSettings());
     QCOMPARE(list(empty, "cboImageFormat")->count(), 0);
     QVERIFY(m_env->interaction().shown().isEmpty());
 }
 
 void TestExportOptions::spreadsheetWarning()
 {
-    frmExportOptions dialog(makeJob(0, 3, 2));
+    frmExportOptions dialog(makeJob(0, 3, 2).exportSettings());
     QComboBox *what = list(dialog, "cboExportWhat");
     QComboBox *format = list(dialog, "cboExportFormat");
     const auto noWarning = [] {
@@ -253,7 +252,7 @@ void TestExportOptions::spreadsheetWarning()
 
 void TestExportOptions::okWritesTheChoices()
 {
-    JobRecord &job = makeJob(0, 0, 1, QStringLiteral("JPEG File"));
+    JobDocument &job = makeJob(0, 0, 1, QStringLiteral("JPEG File"));
     driveNextModal([](QWidget *modal) {
         auto *dialog = qobject_cast<frmExportOptions *>(modal);
         QVERIFY(dialog);
@@ -268,15 +267,15 @@ void TestExportOptions::okWritesTheChoices()
     QCOMPARE(job.intExportWhat, 2);
     QCOMPARE(job.intExpFileType, 4);
     QCOMPARE(job.strImgFileType, QStringLiteral("Windows Bitmap"));
-    QVERIFY(OpenJobTable::instance().state(m_number).changed);
+    QVERIFY(m_env->documents().record(m_number)->isChanged());
 
     // The choices survive saving and reading the job file.
     const QString saved = m_env->path(QStringLiteral("export.qpj"));
-    QVERIFY(JobFileWriter::write(saved, job, job.macros, OpenJobTable::instance().publish(m_number),
-                                 false, false));
+    QVERIFY(JobFileWriter::write(saved, job, job.macros, {}, false, false));
     const QString copy = m_env->tempFolder() + QStringLiteral("/newfile9.qpj");
     QVERIFY(QFile::copy(saved, copy));
-    const JobRecord *reread = OpenJobTable::instance().record(JobFileReader::read(copy, {}, saved));
+    const JobDocument *reread =
+        m_env->documents().record(m_env->flows().openJobFile(copy, {}, saved));
     QVERIFY(reread);
     QCOMPARE(reread->intExportWhat, 2);
     QCOMPARE(reread->intExpFileType, 4);
@@ -286,10 +285,11 @@ void TestExportOptions::okWritesTheChoices()
 void TestExportOptions::okKeepsWhatTheListsDoNotShow()
 {
     // Codes the lists do not offer and a format the settings do not list stay as they are.
-    JobRecord &job = makeJob(0, 7, -2, QStringLiteral("Old Format"));
-    frmExportOptions dialog(job);
+    JobDocument &job = makeJob(0, 7, -2, QStringLiteral("Old Format"));
+    frmExportOptions dialog(job.exportSettings());
     QTest::mouseClick(child<QPushButton>(&dialog, "cmdOk"), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    job.setExportSettings(dialog.values());
     QCOMPARE(job.intExportWhat, 7);
     QCOMPARE(job.intExpFileType, -2);
     QCOMPARE(job.strImgFileType, QStringLiteral("Old Format"));
@@ -297,7 +297,7 @@ void TestExportOptions::okKeepsWhatTheListsDoNotShow()
 
 void TestExportOptions::cancelWritesNothingButTheJobIsChanged()
 {
-    JobRecord &job = makeJob(0, 0, 1, QStringLiteral("JPEG File"));
+    JobDocument &job = makeJob(0, 0, 1, QStringLiteral("JPEG File"));
     driveNextModal([](QWidget *modal) {
         choose(child<QComboBox>(modal, "cboExportWhat"), 3);
         QTest::mouseClick(child<QPushButton>(modal, "cmdCancel"), Qt::LeftButton);
@@ -306,7 +306,7 @@ void TestExportOptions::cancelWritesNothingButTheJobIsChanged()
     QCOMPARE(job.intExportWhat, 0);
     QCOMPARE(job.intExpFileType, 1);
     QCOMPARE(job.strImgFileType, QStringLiteral("JPEG File"));
-    QVERIFY(OpenJobTable::instance().state(m_number).changed);
+    QVERIFY(m_env->documents().record(m_number)->isChanged());
 }
 
 QTEST_MAIN(TestExportOptions)

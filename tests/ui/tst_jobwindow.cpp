@@ -1,7 +1,6 @@
 #include "frmProject.h"
 #include "Interaction.h"
-#include "JobRecord.h"
-#include "MacroExchange.h"
+#include "JobDocument.h"
 #include "MacroTable.h"
 #include "ModalDriver.h"
 #include "OpenJobTable.h"
@@ -66,7 +65,7 @@ private Q_SLOTS:
     void everyControlHasAnAccessibleName();
 
 private:
-    JobRecord *addJob();
+    JobDocument *addJob();
     // Real files as the job's syntax files, shown in the list.
     QStringList useSyntaxFiles(int count);
     QString reorderState() const;
@@ -77,30 +76,28 @@ private:
 
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<frmProject> m_window;
-    JobRecord *m_job = nullptr;
+    JobDocument *m_job = nullptr;
     int m_number = 0;
 };
 
 void TestJobWindow::init()
 {
     m_env = std::make_unique<TestEnvironment>();
-    OpenJobTable::instance().reset();
     m_job = addJob();
     m_number = m_job->jobNumber;
-    m_window = std::make_unique<frmProject>(m_job);
+    m_window = std::make_unique<frmProject>(m_job, JobWindowServices{&m_env->flows(), {}, {}});
 }
 
 void TestJobWindow::cleanup()
 {
     QGuiApplication::clipboard()->clear();
     m_window.reset();
-    OpenJobTable::instance().reset();
     m_env.reset();
 }
 
-JobRecord *TestJobWindow::addJob()
+JobDocument *TestJobWindow::addJob()
 {
-    auto record = std::make_unique<JobRecord>();
+    auto record = std::make_unique<JobDocument>();
     record->owner = QStringLiteral("analyst");
     record->syntaxFiles = {QStringLiteral("/data/prep.qsy"), QStringLiteral("/data/report.qsy")};
     record->comments = QStringLiteral("Monthly run\r\nsecond line");
@@ -116,8 +113,9 @@ JobRecord *TestJobWindow::addJob()
     record->macros = {{QStringLiteral("@year"), QStringLiteral("Year"), QStringLiteral("2026"),
                        QStringLiteral("No")}};
     record->setTitle(record->strRealFileName);
-    JobRecord *job = record.get();
-    OpenJobTable::instance().addEntry(std::move(record), JobState{false, true, true});
+    JobDocument *job = record.get();
+    m_env->documents().addEntry(std::move(record));
+    job->setHasFile(true);
     return job;
 }
 
@@ -142,7 +140,7 @@ void TestJobWindow::showsTheWholeRecord()
     QVERIFY(!find<QPushButton>("cmdPubToWeb")->isEnabled());
 
     QCOMPARE(m_job->view(), static_cast<JobView *>(m_window.get()));
-    QVERIFY(!OpenJobTable::instance().state(m_number).changed);
+    QVERIFY(!m_env->documents().record(m_number)->isChanged());
     // Making the window does not change the record.
     QCOMPARE(m_job->intExportWhat, 1);
     QCOMPARE(m_job->strSyntaxInput, QStringLiteral("INTERACTIVE"));
@@ -299,7 +297,7 @@ void TestJobWindow::editsWriteThroughAndMarkChanged()
         find<QLineEdit>("owner")->setText(QStringLiteral("someone"));
         QCOMPARE(m_job->owner, QStringLiteral("someone"));
     }
-    QCOMPARE(OpenJobTable::instance().state(m_number).changed, marks);
+    QCOMPARE(m_env->documents().record(m_number)->isChanged(), marks);
 }
 
 void TestJobWindow::refreshFromRecordMarksNothing()
@@ -323,7 +321,7 @@ void TestJobWindow::refreshFromRecordMarksNothing()
     QVERIFY(find<QRadioButton>("optSyntaxInput1")->isChecked());
     QVERIFY(find<QRadioButton>("optSyntaxError1")->isChecked());
     QVERIFY(find<QPushButton>("cmdPubToWeb")->isEnabled());
-    QVERIFY(!OpenJobTable::instance().state(m_number).changed);
+    QVERIFY(!m_env->documents().record(m_number)->isChanged());
     // Showing the record left its values alone.
     QCOMPARE(m_job->comments, QStringLiteral("a\r\nb"));
     QCOMPARE(m_job->intExportWhat, 0);
@@ -341,21 +339,21 @@ void TestJobWindow::outputTypeMapsExportChoice()
 
     // Charts Only has no place in the Zavod Idezuv list: it becomes Nothing, and stays so.
     m_job->intExportWhat = 2;
-    OpenJobTable::instance().state(m_number).changed = false;
+    m_env->documents().record(m_number)->setChanged(false);
     zavod->click();
     QCOMPARE(m_job->intExportWhat, 3);
     QCOMPARE(m_job->intExpFileType, 1);
     QVERIFY(!publish->isEnabled());
-    QVERIFY(OpenJobTable::instance().state(m_number).changed);
+    QVERIFY(m_env->documents().record(m_number)->isChanged());
     viewer->click();
     QCOMPARE(m_job->intExportWhat, 3);
 
     // Choosing the option already selected runs nothing.
-    OpenJobTable::instance().state(m_number).changed = false;
+    m_env->documents().record(m_number)->setChanged(false);
     m_job->intExportWhat = 1;
     viewer->click();
     QCOMPARE(m_job->intExportWhat, 1);
-    QVERIFY(!OpenJobTable::instance().state(m_number).changed);
+    QVERIFY(!m_env->documents().record(m_number)->isChanged());
 }
 
 void TestJobWindow::closingAsksOnlyWhenChanged_data()
@@ -373,7 +371,7 @@ void TestJobWindow::closingAsksOnlyWhenChanged()
     QFETCH(bool, changed);
     QFETCH(int, answer);
     QFETCH(bool, closes);
-    OpenJobTable::instance().state(m_number).changed = changed;
+    m_job->setChanged(changed);
     if (answer)
         m_env->interaction().setNextAnswer(answer);
     QSignalSpy unloaded(m_window.get(), &frmProject::unloaded);
@@ -391,20 +389,20 @@ void TestJobWindow::closingAsksOnlyWhenChanged()
         QVERIFY(m_env->interaction().shown().isEmpty());
     }
     QCOMPARE(unloaded.size(), closes ? 1 : 0);
-    QCOMPARE(OpenJobTable::instance().state(m_number).inUse, !closes);
+    QCOMPARE(m_env->documents().record(m_number)->inUse(), !closes);
     QCOMPARE(QFile::exists(workingCopy), !closes);
     QVERIFY(!QFile::exists(m_job->strRealFileName));
 }
 
 void TestJobWindow::yesSavesBeforeClosing()
 {
-    OpenJobTable::instance().state(m_number).changed = true;
+    m_env->documents().record(m_number)->setChanged(true);
     // The save fails (its folder is missing): the window stays open with its changes.
     m_job->strRealFileName = m_env->path(QStringLiteral("missing/monthly.qpj"));
     m_env->interaction().setNextAnswer(6);
     QVERIFY(!m_window->close());
-    QVERIFY(OpenJobTable::instance().state(m_number).inUse);
-    QVERIFY(OpenJobTable::instance().state(m_number).changed);
+    QVERIFY(m_env->documents().record(m_number)->inUse());
+    QVERIFY(m_env->documents().record(m_number)->isChanged());
 
     m_job->strRealFileName = m_env->path(QStringLiteral("work/monthly.qpj"));
     m_env->interaction().clear();
@@ -413,16 +411,14 @@ void TestJobWindow::yesSavesBeforeClosing()
     const QByteArray saved = TestEnvironment::readFile(m_job->strRealFileName);
     QVERIFY(saved.startsWith("*Creator/owner: analyst."));
     QVERIFY(saved.contains("@year"));
-    QVERIFY(!OpenJobTable::instance().state(m_number).inUse);
+    QVERIFY(!m_env->documents().record(m_number)->inUse());
 }
 
 void TestJobWindow::runHandsTheMacroTableOver()
 {
-    MacroExchange::copyTo({});
     // The run checks the syntax files first: the first is missing, so it stops there with
     // the list's item selected, after the macro table was handed over.
     find<QAction>("MnuRunProdJob")->trigger();
-    QCOMPARE(MacroExchange::table(), m_job->macros);
     QCOMPARE(m_env->interaction().boxTexts(),
              QStringList{QStringLiteral("/data/prep.qsy ") + StringTable::text(36)});
     QCOMPARE(find<QListWidget>("syntaxfilenames")->currentRow(), 0);
@@ -448,7 +444,7 @@ void TestJobWindow::viewCallsFocusAndSelect()
 void TestJobWindow::arrowKeyMarksChangedAndClosingAsks()
 {
     QTest::keyClick(find<QLineEdit>("owner"), Qt::Key_Right);
-    QVERIFY(OpenJobTable::instance().state(m_number).changed);
+    QVERIFY(m_env->documents().record(m_number)->isChanged());
     m_env->interaction().setNextAnswer(Interaction::Cancel);
     QVERIFY(!m_window->close());
     QCOMPARE(m_env->interaction().boxTexts(),
@@ -519,7 +515,7 @@ void TestJobWindow::removeSelectsTheLastItem()
     QCOMPARE(list->currentRow(), 1);
     QCOMPARE(reorderState(), QStringLiteral("++-"));
     QCOMPARE(m_window->focusWidget(), list);
-    QVERIFY(OpenJobTable::instance().state(m_number).changed);
+    QVERIFY(m_env->documents().record(m_number)->isChanged());
 }
 
 void TestJobWindow::addSyntaxFile_data()
@@ -552,7 +548,7 @@ void TestJobWindow::addSyntaxFile()
     auto *list = find<QListWidget>("syntaxfilenames");
     QCOMPARE(list->count(), added ? 3 : 2);
     QCOMPARE(m_job->syntaxFiles.size(), added ? 3 : 2);
-    QCOMPARE(OpenJobTable::instance().state(m_number).changed, added);
+    QCOMPARE(m_env->documents().record(m_number)->isChanged(), added);
     if (added) {
         QCOMPARE(m_job->syntaxFiles.last(), m_env->path(chosen));
         QCOMPARE(list->currentRow(), 2);
@@ -583,7 +579,7 @@ void TestJobWindow::reorderMouseSequences()
     const QStringList files = useSyntaxFiles(3);
     auto *list = find<QListWidget>("syntaxfilenames");
     list->setCurrentRow(1);
-    OpenJobTable::instance().state(m_number).changed = false;
+    m_env->documents().record(m_number)->setChanged(false);
     auto *picture = m_window->findChild<PictureButton *>(button);
 
     QTest::mousePress(picture, Qt::LeftButton, {}, QPoint(5, 5));
@@ -595,7 +591,7 @@ void TestJobWindow::reorderMouseSequences()
     QCOMPARE(picture->shownPicture(), inside ? QStringLiteral("down") : QStringLiteral("up"));
     QTest::mouseRelease(picture, Qt::LeftButton, {}, releaseAt);
 
-    QCOMPARE(OpenJobTable::instance().state(m_number).changed, inside);
+    QCOMPARE(m_env->documents().record(m_number)->isChanged(), inside);
     if (!inside) {
         QCOMPARE(picture->shownPicture(), QStringLiteral("up"));
         QCOMPARE(m_job->syntaxFiles, files);
@@ -673,7 +669,7 @@ void TestJobWindow::editorCommand()
         QVERIFY(!QFile::exists(record));
     }
     QCOMPARE(list->currentRow(), 0);
-    QVERIFY(!OpenJobTable::instance().state(m_number).changed);
+    QVERIFY(!m_env->documents().record(m_number)->isChanged());
 }
 
 void TestJobWindow::updateEditCommands_data()
@@ -746,13 +742,13 @@ void TestJobWindow::editCommandsAndUndo()
     find<QAction>("MnuEditCopy")->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ana"));
     QVERIFY(!undo->isEnabled());
-    QVERIFY(!OpenJobTable::instance().state(m_number).changed);
+    QVERIFY(!m_env->documents().record(m_number)->isChanged());
     QVERIFY(find<QAction>("MnuEditPaste")->isEnabled());
 
     find<QAction>("MnuEditCut")->trigger();
     QCOMPARE(m_job->owner, QStringLiteral("lyst"));
     QVERIFY(undo->isEnabled());
-    QVERIFY(OpenJobTable::instance().state(m_number).changed);
+    QVERIFY(m_env->documents().record(m_number)->isChanged());
     // Nothing is selected any more.
     QVERIFY(!find<QAction>("MnuEditCut")->isEnabled());
 
@@ -770,9 +766,9 @@ void TestJobWindow::editCommandsAndUndo()
 
     // Cut, Delete and Paste mark the job changed even when nothing is edited.
     find<QListWidget>("syntaxfilenames")->setFocus();
-    OpenJobTable::instance().state(m_number).changed = false;
+    m_env->documents().record(m_number)->setChanged(false);
     find<QAction>("MnuEditPaste")->trigger();
-    QVERIFY(OpenJobTable::instance().state(m_number).changed);
+    QVERIFY(m_env->documents().record(m_number)->isChanged());
     QCOMPARE(m_job->owner, QStringLiteral("ana"));
 }
 
@@ -822,7 +818,6 @@ void TestJobWindow::dialogButtonsLeaveTheJobAlone()
         QCOMPARE(m_job->outputFolder, folder);
         QCOMPARE(m_job->macros, macros);
     }
-    QCOMPARE(MacroExchange::table(), m_job->macros);
 }
 
 void TestJobWindow::tabIntoOptionGroupLandsOnTheSelectedOption()

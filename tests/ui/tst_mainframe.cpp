@@ -2,7 +2,7 @@
 #include "frmAbout.h"
 #include "frmMDI.h"
 #include "frmProject.h"
-#include "JobRecord.h"
+#include "JobDocument.h"
 #include "JobWindowHost.h"
 #include "ModalDriver.h"
 #include "OpenJobTable.h"
@@ -72,15 +72,12 @@ void TestMainFrame::initTestCase()
 void TestMainFrame::init()
 {
     m_env = std::make_unique<TestEnvironment>();
-    OpenJobTable::instance().reset();
-    m_frame = std::make_unique<frmMDI>();
+    m_frame = std::make_unique<frmMDI>(m_env->documents());
 }
 
 void TestMainFrame::cleanup()
 {
     m_frame.reset();
-    QCOMPARE(JobWindowHost::current(), nullptr);
-    OpenJobTable::instance().reset();
     m_env.reset();
 }
 
@@ -107,7 +104,7 @@ void TestMainFrame::captionsAndOwnMenus()
 {
     QCOMPARE(m_frame->objectName(), QStringLiteral("frmMDI"));
     QCOMPARE(m_frame->windowTitle(), StringTable::text(10));
-    QCOMPARE(JobWindowHost::current(), static_cast<JobWindowHost *>(m_frame.get()));
+    QCOMPARE(m_frame->flows().host(), static_cast<JobWindowHost *>(m_frame.get()));
     QCOMPARE(menuBarTitles(), (QStringList{QStringLiteral("&File"), QStringLiteral("&Help")}));
     const struct
     {
@@ -149,7 +146,7 @@ void TestMainFrame::jobButtonsHiddenUntilAJobExists()
 {
     QCOMPARE(visibleButtons(), (QStringList{QStringLiteral("New"), QStringLiteral("Open")}));
 
-    DocumentFlows::fileNew();
+    m_frame->flows().fileNew();
     QCOMPARE(visibleButtons().size(), 9);
     QVERIFY(!visibleButtons().contains(QStringLiteral("Delete")));
     // New, Open, Save | Print | Cut, Copy, Paste | Undo | Run, in twips.
@@ -169,7 +166,7 @@ void TestMainFrame::jobButtonsHiddenUntilAJobExists()
     m_frame->activeJobWindow()->parentWidget()->close();
     QCOMPARE(visibleButtons(), (QStringList{QStringLiteral("New"), QStringLiteral("Open")}));
     QVERIFY(!toolbar->jobButtonsShown());
-    DocumentFlows::fileNew();
+    m_frame->flows().fileNew();
     QCOMPARE(visibleButtons().size(), 9);
 }
 
@@ -186,15 +183,15 @@ void TestMainFrame::firstChildIsTheUntitledJob()
     QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("FolderforOutput"))->text(),
              QDir::currentPath());
     QVERIFY(m_frame->isVisible());
-    QVERIFY(!OpenJobTable::instance().state(1).changed);
+    QVERIFY(!m_env->documents().record(1)->isChanged());
     // A new job window starts with nothing to undo.
     QVERIFY(m_frame->toolbar()->button(QStringLiteral("Undo"))->showsDisabled());
 }
 
 void TestMainFrame::hostsTwoJobWindows()
 {
-    const int first = DocumentFlows::fileNew();
-    const int second = DocumentFlows::fileNew();
+    const int first = m_frame->flows().fileNew();
+    const int second = m_frame->flows().fileNew();
     QCOMPARE(m_frame->jobWindows().size(), 2);
     QCOMPARE(m_frame->mdiArea()->subWindowList().size(), 2);
     QCOMPARE(m_frame->jobWindow(first)->windowTitle(), QStringLiteral("QORVJob1"));
@@ -228,14 +225,14 @@ void TestMainFrame::hostsTwoJobWindows()
     for (frmProject *window : m_frame->jobWindows())
         window->parentWidget()->close();
     QTRY_COMPARE(menuBarTitles(), (QStringList{QStringLiteral("&File"), QStringLiteral("&Help")}));
-    QVERIFY(!OpenJobTable::instance().anyInUse());
+    QVERIFY(!m_env->documents().anyInUse());
 }
 
 void TestMainFrame::toolTipShowsAfterRestingOnAButton()
 {
     m_frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
-    DocumentFlows::fileNew();
+    m_frame->flows().fileNew();
     Toolbar *toolbar = m_frame->toolbar();
     PictureButton *run = toolbar->button(QStringLiteral("Run"));
 
@@ -271,7 +268,7 @@ void TestMainFrame::toolbarPictures()
 {
     m_frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
-    DocumentFlows::fileNew();
+    m_frame->flows().fileNew();
     Toolbar *toolbar = m_frame->toolbar();
     PictureButton *save = toolbar->button(QStringLiteral("Save"));
     PictureButton *cut = toolbar->button(QStringLiteral("Cut"));
@@ -309,7 +306,7 @@ void TestMainFrame::printButtonWithoutPrinter()
         QSKIP("this machine has a default printer");
     m_frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
-    DocumentFlows::fileNew();
+    m_frame->flows().fileNew();
     PictureButton *print = m_frame->toolbar()->button(QStringLiteral("Print"));
     QTest::mouseClick(print, Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(m_env->interaction().boxTexts(), QStringList{StringTable::text(132)});
@@ -320,18 +317,18 @@ void TestMainFrame::printButtonWithoutPrinter()
 
 void TestMainFrame::shutdownAsksPerChangedJob()
 {
-    const int first = DocumentFlows::fileNew();
-    DocumentFlows::fileNew();
-    const int third = DocumentFlows::fileNew();
-    OpenJobTable::instance().markChanged(first);
-    OpenJobTable::instance().markChanged(third);
+    const int first = m_frame->flows().fileNew();
+    m_frame->flows().fileNew();
+    const int third = m_frame->flows().fileNew();
+    m_env->documents().record(first)->markChanged();
+    m_env->documents().record(third)->markChanged();
 
     // Cancel on any question stops the whole shutdown.
     m_env->interaction().setNextAnswer(7);
     m_env->interaction().setNextAnswer(2);
     QVERIFY(!m_frame->close());
     QCOMPARE(m_env->interaction().boxTexts().size(), 2);
-    QVERIFY(OpenJobTable::instance().state(third).inUse);
+    QVERIFY(m_env->documents().record(third)->inUse());
     QCOMPARE(SettingsStore::instance().readProgramSetting(QStringLiteral("Width")), QString());
 
     m_env->interaction().clear();
@@ -339,7 +336,7 @@ void TestMainFrame::shutdownAsksPerChangedJob()
     QVERIFY(m_frame->close());
     QCOMPARE(m_env->interaction().boxTexts(),
              QStringList{QStringLiteral("Save Changes to QORVJob3?")});
-    QVERIFY(!OpenJobTable::instance().anyInUse());
+    QVERIFY(!m_env->documents().anyInUse());
     QCOMPARE(SettingsStore::instance().readProgramSetting(QStringLiteral("Width")),
              QString::number(Twips::fromPixels(m_frame->width())));
     QCOMPARE(SettingsStore::instance().readProgramSetting(QStringLiteral("Left")),
@@ -373,13 +370,13 @@ void TestMainFrame::disabledCutStillCuts()
 {
     m_frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
-    const int number = DocumentFlows::fileNew();
+    const int number = m_frame->flows().fileNew();
     frmProject *window = m_frame->activeJobWindow();
     auto *owner = window->findChild<QLineEdit *>(QStringLiteral("owner"));
     owner->setText(QStringLiteral("analyst"));
     owner->setFocus();
     owner->setSelection(0, 3);
-    OpenJobTable::instance().state(number).changed = false;
+    m_env->documents().record(number)->setChanged(false);
     Toolbar *toolbar = m_frame->toolbar();
     PictureButton *cut = toolbar->button(QStringLiteral("Cut"));
     toolbar->setEditButtonEnabled(QStringLiteral("Cut"), false);
@@ -393,7 +390,7 @@ void TestMainFrame::disabledCutStillCuts()
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ana"));
     QCOMPARE(toolbar->button(QStringLiteral("Undo"))->shownPicture(), QStringLiteral("up"));
     QVERIFY(window->findChild<QAction *>(QStringLiteral("MnuEditUndo"))->isEnabled());
-    QVERIFY(OpenJobTable::instance().state(number).changed);
+    QVERIFY(m_env->documents().record(number)->isChanged());
     // The refresh after the command: nothing selected, so Cut shows disabled.
     QVERIFY(cut->showsDisabled());
 
@@ -408,7 +405,7 @@ void TestMainFrame::editButtonsFollowTheFocusedBox()
 {
     m_frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
-    DocumentFlows::fileNew();
+    m_frame->flows().fileNew();
     frmProject *window = m_frame->activeJobWindow();
     auto *owner = window->findChild<QLineEdit *>(QStringLiteral("owner"));
     Toolbar *toolbar = m_frame->toolbar();
@@ -446,7 +443,7 @@ void TestMainFrame::aboutBoxFromBothHelpMenus()
     QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
     QAction *about = nullptr;
     if (fromJobWindow) {
-        DocumentFlows::fileNew();
+        m_frame->flows().fileNew();
         about = m_frame->activeJobWindow()->findChild<QAction *>(QStringLiteral("MnuHlpAbout"));
     } else {
         for (QMenu *menu : m_frame->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))

@@ -1,4 +1,3 @@
-#include "AppState.h"
 #include "frmoptions.h"
 #include "JobDialogs.h"
 #include "ModalDriver.h"
@@ -149,7 +148,7 @@ void TestOptionsDialog::serverSourceAtLoad()
 {
     QFETCH(int, source);
     QFETCH(int, line);
-    AppState::instance().serverSource = source;
+    ServerTable::instance().serverSource = source;
     frmoptions dialog;
     auto *remote = child<QCheckBox>(&dialog, "chkRmtSvr");
     auto *list = child<QListWidget>(&dialog, "lstServers");
@@ -180,13 +179,13 @@ void TestOptionsDialog::serverSourceAtLoad()
 void TestOptionsDialog::noServers()
 {
     ServerTable::instance().servers.clear();
-    AppState::instance().serverSource = 3;
+    ServerTable::instance().serverSource = 3;
     frmoptions dialog;
     QVERIFY(!child<QCheckBox>(&dialog, "chkRmtSvr")->isEnabled());
     QVERIFY(!child<QCheckBox>(&dialog, "chkRmtSvr")->isChecked());
     clickOk(&dialog);
     QCOMPARE(ServerTable::instance().selectedIndex, 0);
-    QCOMPARE(AppState::instance().serverSource, 3);
+    QCOMPARE(ServerTable::instance().serverSource, 3);
 }
 
 void TestOptionsDialog::okTakesTheServerForThisSession_data()
@@ -199,7 +198,7 @@ void TestOptionsDialog::okTakesTheServerForThisSession_data()
 void TestOptionsDialog::okTakesTheServerForThisSession()
 {
     QFETCH(bool, retype);
-    AppState::instance().serverSource = 1;
+    ServerTable::instance().serverSource = 1;
     driveNextModal([retype](QWidget *modal) {
         child<QCheckBox>(modal, "chkRmtSvr")->setChecked(true);
         child<QListWidget>(modal, "lstServers")->setCurrentRow(0);
@@ -211,7 +210,7 @@ void TestOptionsDialog::okTakesTheServerForThisSession()
     });
     QVERIFY(JobDialogs::editOptions(nullptr));
     const ServerTable &table = ServerTable::instance();
-    QCOMPARE(AppState::instance().serverSource, 3);
+    QCOMPARE(ServerTable::instance().serverSource, 3);
     QCOMPARE(table.selectedIndex, 1);
     QCOMPARE(table.servers[0].Domain, QStringLiteral("CORP"));
     QCOMPARE(table.servers[0].Password,
@@ -293,7 +292,7 @@ void TestOptionsDialog::browse()
 
 void TestOptionsDialog::cancelStoresNothing()
 {
-    AppState::instance().serverSource = 2;
+    ServerTable::instance().serverSource = 2;
     frmoptions dialog;
     child<QLineEdit>(&dialog, "txtEditor")->setText(m_env->writeFile("x", ""));
     child<QCheckBox>(&dialog, "chkshow")->setChecked(true);
@@ -302,7 +301,7 @@ void TestOptionsDialog::cancelStoresNothing()
     QTest::mouseClick(child<QPushButton>(&dialog, "cmdCancel"), Qt::LeftButton);
     QCOMPARE(setting("Text Editor"), m_editor);
     QCOMPARE(setting("Qorv Visible"), QString());
-    QCOMPARE(AppState::instance().serverSource, 2);
+    QCOMPARE(ServerTable::instance().serverSource, 2);
     QCOMPARE(ServerTable::instance().selectedIndex, 3);
     QCOMPARE(ServerTable::instance().servers[2].Password, QString());
 }

@@ -2,7 +2,7 @@
 #include "frmcreatedir.h"
 #include "frmOutputFolder.h"
 #include "JobDialogs.h"
-#include "JobRecord.h"
+#include "JobDocument.h"
 #include "ModalDriver.h"
 #include "OpenJobTable.h"
 #include "Platform.h"
@@ -62,7 +62,7 @@ private Q_SLOTS:
     void newFolderOpensInTheChooser();
 
 private:
-    JobRecord &makeJob(const QString &folder);
+    JobDocument &makeJob(const QString &folder);
     QString work() const { return m_env->workFolder(); }
 
     std::unique_ptr<TestEnvironment> m_env;
@@ -72,7 +72,6 @@ private:
 void TestOutputFolder::init()
 {
     m_env = std::make_unique<TestEnvironment>();
-    OpenJobTable::instance().reset();
     QDir(work()).mkpath(QStringLiteral("out/sub"));
     QDir(work()).mkpath(QStringLiteral("Beta"));
     QDir(work()).mkpath(QStringLiteral("alpha"));
@@ -82,16 +81,15 @@ void TestOutputFolder::cleanup()
 {
     QFile::setPermissions(work() + QStringLiteral("/locked"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    OpenJobTable::instance().reset();
     m_env.reset();
 }
 
-JobRecord &TestOutputFolder::makeJob(const QString &folder)
+JobDocument &TestOutputFolder::makeJob(const QString &folder)
 {
-    auto record = std::make_unique<JobRecord>();
-    JobRecord &job = *record;
+    auto record = std::make_unique<JobDocument>();
+    JobDocument &job = *record;
     job.outputFolder = folder;
-    m_number = OpenJobTable::instance().addEntry(std::move(record), JobState{});
+    m_number = m_env->documents().addEntry(std::move(record));
     return job;
 }
 
@@ -116,7 +114,7 @@ void TestOutputFolder::opensOnTheJobsFolder()
                : relative.isEmpty()                  ? work()
                                                      : work() + QLatin1Char('/') + relative;
     };
-    JobRecord &job = makeJob(jobFolder.isEmpty() ? QString() : full(jobFolder));
+    JobDocument &job = makeJob(jobFolder.isEmpty() ? QString() : full(jobFolder));
     QString path;
     QString drive;
     driveNextModal([&](QWidget *modal) {
@@ -129,13 +127,14 @@ void TestOutputFolder::opensOnTheJobsFolder()
     QVERIFY(!JobDialogs::chooseOutputFolder(job, nullptr));
     QCOMPARE(path, full(shown));
     QCOMPARE(drive, FolderBrowser::driveOf(full(shown)));
-    QVERIFY(!OpenJobTable::instance().state(m_number).changed);
+    QVERIFY(!m_env->documents().record(m_number)->isChanged());
     QVERIFY(m_env->interaction().shown().isEmpty());
 }
 
 void TestOutputFolder::foldersListedAboveAndBelow()
 {
-    frmOutputFolder chooser(makeJob(QString()));
+    makeJob(QString());
+    frmOutputFolder chooser;
     const QStringList above = FolderBrowser::ancestors(work());
     const QStringList below = {work() + "/alpha", work() + "/Beta", work() + "/out"};
     QCOMPARE(entryPaths(&chooser), above + below);
@@ -152,14 +151,14 @@ void TestOutputFolder::foldersListedAboveAndBelow()
 
 void TestOutputFolder::okWritesTheFolder()
 {
-    JobRecord &job = makeJob(work());
+    JobDocument &job = makeJob(work());
     driveNextModal([this](QWidget *modal) {
         openFolder(modal, work() + QStringLiteral("/out"));
         QTest::mouseClick(child<QPushButton>(modal, "cmdOk"), Qt::LeftButton);
     });
     QVERIFY(JobDialogs::chooseOutputFolder(job, nullptr));
     QCOMPARE(job.outputFolder, work() + QStringLiteral("/out"));
-    QVERIFY(OpenJobTable::instance().state(m_number).changed);
+    QVERIFY(m_env->documents().record(m_number)->isChanged());
     QVERIFY(m_env->interaction().shown().isEmpty());
 }
 
@@ -181,7 +180,8 @@ void TestOutputFolder::refusedFolderGoesBackToWhereTheChooserOpened()
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
                                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     const QString jobFolder = work() + QStringLiteral("/out/sub");
-    frmOutputFolder chooser(makeJob(jobFolder));
+    makeJob(jobFolder);
+    frmOutputFolder chooser;
     chooser.setFolder(jobFolder);
     chooser.setFolder(locked);
     if (!readOnly)
@@ -194,13 +194,14 @@ void TestOutputFolder::refusedFolderGoesBackToWhereTheChooserOpened()
     QCOMPARE(chooser.path(), work());
     QCOMPARE(child<QLabel>(&chooser, "lblPath")->text(), work());
     QCOMPARE(chooser.result(), 0);
-    QCOMPARE(OpenJobTable::instance().record(m_number)->outputFolder, jobFolder);
-    QVERIFY(!OpenJobTable::instance().state(m_number).changed);
+    QCOMPARE(m_env->documents().record(m_number)->outputFolder, jobFolder);
+    QVERIFY(!m_env->documents().record(m_number)->isChanged());
 }
 
 void TestOutputFolder::unreadableDrive()
 {
-    frmOutputFolder chooser(makeJob(QString()));
+    makeJob(QString());
+    frmOutputFolder chooser;
     const QString missing = QStringLiteral("/no-such-volume-here");
     chooser.setDrives({QStringLiteral("/"), missing});
     auto *drives = child<QComboBox>(&chooser, "Drive");
@@ -259,7 +260,8 @@ void TestOutputFolder::createFolder()
 
 void TestOutputFolder::newFolderOpensInTheChooser()
 {
-    frmOutputFolder chooser(makeJob(QString()));
+    makeJob(QString());
+    frmOutputFolder chooser;
     driveNextModal([](QWidget *modal) {
         QTest::keyClicks(child<QLineEdit>(modal, "TxtName"), QStringLiteral("Results 2026"));
         QTest::mouseClick(child<QPushButton>(modal, "cmdOk"), Qt::LeftButton);

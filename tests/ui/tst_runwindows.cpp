@@ -1,6 +1,6 @@
 #include "frmPrnStatus.h"
+#include "JobDocument.h"
 #include "JobPrinter.h"
-#include "JobRecord.h"
 #include "ModalDriver.h"
 #include "OpenJobTable.h"
 #include "QtInteraction.h"
@@ -41,7 +41,7 @@ private Q_SLOTS:
     void openDialogReturnsChosenFile();
 
 private:
-    JobRecord *makeJob();
+    JobDocument *makeJob();
     int printCopyLines() const;
 
     std::unique_ptr<TestEnvironment> m_env;
@@ -57,7 +57,6 @@ void TestRunWindows::initTestCase()
 void TestRunWindows::init()
 {
     m_env = std::make_unique<TestEnvironment>();
-    OpenJobTable::instance().reset();
     m_pdf = m_env->path(QStringLiteral("printed.pdf"));
     qputenv("QORV_PRINT_TO_PDF", m_pdf.toUtf8());
 }
@@ -66,13 +65,12 @@ void TestRunWindows::cleanup()
 {
     JobPrinter::setLineHook({});
     qunsetenv("QORV_PRINT_TO_PDF");
-    OpenJobTable::instance().reset();
     m_env.reset();
 }
 
-JobRecord *TestRunWindows::makeJob()
+JobDocument *TestRunWindows::makeJob()
 {
-    auto record = std::make_unique<JobRecord>();
+    auto record = std::make_unique<JobDocument>();
     record->owner = QStringLiteral("analyst");
     record->syntaxFiles = {m_env->writeFile(QStringLiteral("a.qsy"), "GET FILE='x'.\r\n"),
                            m_env->writeFile(QStringLiteral("b.qsy"), "FREQ a.\r\n")};
@@ -80,8 +78,9 @@ JobRecord *TestRunWindows::makeJob()
     record->outputFolder = m_env->workFolder();
     record->strRealFileName = m_env->path(QStringLiteral("job.qpj"));
     record->setTitle(record->strRealFileName);
-    JobRecord *job = record.get();
-    OpenJobTable::instance().addEntry(std::move(record), JobState{false, true, true});
+    JobDocument *job = record.get();
+    m_env->documents().addEntry(std::move(record));
+    job->setHasFile(true);
     return job;
 }
 
@@ -140,7 +139,7 @@ void TestRunWindows::runAlertClosedByFrameIsNotAcknowledged()
 
 void TestRunWindows::printsJobFileLineByLine()
 {
-    JobRecord *job = makeJob();
+    JobDocument *job = makeJob();
     const QString title = job->title();
     QStringList statusTexts;
     JobPrinter::setLineHook([&statusTexts](int line, frmPrnStatus *status) {
@@ -164,7 +163,7 @@ void TestRunWindows::printsJobFileLineByLine()
 
 void TestRunWindows::cancelStopsBetweenLines()
 {
-    JobRecord *job = makeJob();
+    JobDocument *job = makeJob();
     // The click arrives as an event, the way a user's does; the loop handles it before the
     // next line.
     JobPrinter::setLineHook([](int line, frmPrnStatus *status) {

@@ -3,7 +3,6 @@
 #include "JobDialogs.h"
 #include "JobFileReader.h"
 #include "JobFileWriter.h"
-#include "MacroExchange.h"
 #include "MacroTable.h"
 #include "ModalDriver.h"
 #include "OpenJobTable.h"
@@ -92,21 +91,17 @@ private:
 void TestSubDialog::init()
 {
     m_env = std::make_unique<TestEnvironment>();
-    OpenJobTable::instance().reset();
-    frmSubDialog::bolPromptsCancelled = true;
 }
 
 void TestSubDialog::cleanup()
 {
     m_dialog.reset();
-    OpenJobTable::instance().reset();
     m_env.reset();
 }
 
 void TestSubDialog::open(const MacroTable &table)
 {
-    MacroExchange::copyTo(table);
-    m_dialog = std::make_unique<frmSubDialog>();
+    m_dialog = std::make_unique<frmSubDialog>(table);
     m_dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
 }
@@ -231,7 +226,7 @@ void TestSubDialog::symbolMustStartWithAt()
     QVERIFY(boxes().isEmpty());
     QCOMPARE(active(), (Cell{0, 0}));
     QVERIFY(m_dialog->isVisible());
-    QVERIFY(frmSubDialog::bolPromptsCancelled);
+    QVERIFY(m_dialog->result() != QDialog::Accepted);
 }
 
 void TestSubDialog::separatorIsRefused()
@@ -403,10 +398,10 @@ void TestSubDialog::rowLimitStopsGrowthButNotScrolling()
 
 void TestSubDialog::okStoresRowsInGridOrder()
 {
-    auto record = std::make_unique<JobRecord>();
-    JobRecord &job = *record;
+    auto record = std::make_unique<JobDocument>();
+    JobDocument &job = *record;
     job.macros = {row("@b", "B", "2", "Yes"), row("", "no symbol", "x", ""), row("@a", "A")};
-    const int number = OpenJobTable::instance().addEntry(std::move(record), JobState{});
+    const int number = m_env->documents().addEntry(std::move(record));
     driveNextModal([](QWidget *modal) {
         auto *dialog = qobject_cast<frmSubDialog *>(modal);
         QVERIFY(dialog);
@@ -425,17 +420,15 @@ void TestSubDialog::okStoresRowsInGridOrder()
     QVERIFY(JobDialogs::editUserPrompts(job, nullptr));
     const MacroTable expected = {row("@b", "B", "2", "Yes"), row("@a", "A"), row("@b", " again ")};
     QCOMPARE(job.macros, expected);
-    QCOMPARE(MacroExchange::table(), expected);
-    QVERIFY(OpenJobTable::instance().state(number).changed);
-    QVERIFY(frmSubDialog::bolPromptsCancelled);
+    QVERIFY(m_env->documents().record(number)->isChanged());
     QVERIFY(boxes().isEmpty());
 }
 
 void TestSubDialog::okRowsSurviveSavingAndReading()
 {
-    auto record = std::make_unique<JobRecord>();
-    JobRecord &job = *record;
-    const int number = OpenJobTable::instance().addEntry(std::move(record), JobState{});
+    auto record = std::make_unique<JobDocument>();
+    JobDocument &job = *record;
+    m_env->documents().addEntry(std::move(record));
     driveNextModal([](QWidget *modal) {
         auto *dialog = qobject_cast<frmSubDialog *>(modal);
         QVERIFY(dialog);
@@ -455,14 +448,12 @@ void TestSubDialog::okRowsSurviveSavingAndReading()
     QCOMPARE(job.macros, expected);
 
     const QString saved = m_env->path(QStringLiteral("prompts.qpj"));
-    MacroExchange::copyTo(job.macros);
-    QVERIFY(JobFileWriter::write(saved, job, job.macros, OpenJobTable::instance().publish(number),
-                                 false, false));
+    QVERIFY(JobFileWriter::write(saved, job, job.macros, {}, false, false));
     const QString copy = m_env->tempFolder() + QStringLiteral("/newfile9.qpj");
     QVERIFY(QFile::copy(saved, copy));
-    const int reread = JobFileReader::read(copy, QString(), saved);
+    const int reread = m_env->flows().openJobFile(copy, QString(), saved);
     QVERIFY(reread > 0);
-    QCOMPARE(OpenJobTable::instance().record(reread)->macros, expected);
+    QCOMPARE(m_env->documents().record(reread)->macros, expected);
 }
 
 void TestSubDialog::okRefusesALoneAt()
@@ -472,15 +463,15 @@ void TestSubDialog::okRefusesALoneAt()
     QCOMPARE(boxes(), QStringList{StringTable::text(116)});
     QCOMPARE(active(), (Cell{1, 0}));
     QVERIFY(m_dialog->isVisible());
-    QVERIFY(frmSubDialog::bolPromptsCancelled);
+    QVERIFY(m_dialog->result() != QDialog::Accepted);
 }
 
 void TestSubDialog::cancelLeavesTheJobAlone()
 {
-    auto record = std::make_unique<JobRecord>();
-    JobRecord &job = *record;
+    auto record = std::make_unique<JobDocument>();
+    JobDocument &job = *record;
     job.macros = numberedRows(3);
-    const int number = OpenJobTable::instance().addEntry(std::move(record), JobState{});
+    const int number = m_env->documents().addEntry(std::move(record));
     driveNextModal([](QWidget *modal) {
         auto *dialog = qobject_cast<frmSubDialog *>(modal);
         QVERIFY(dialog);
@@ -489,8 +480,7 @@ void TestSubDialog::cancelLeavesTheJobAlone()
     });
     QVERIFY(!JobDialogs::editUserPrompts(job, nullptr));
     QCOMPARE(job.macros, numberedRows(3));
-    QVERIFY(!OpenJobTable::instance().state(number).changed);
-    QVERIFY(frmSubDialog::bolPromptsCancelled);
+    QVERIFY(!m_env->documents().record(number)->isChanged());
 }
 
 void TestSubDialog::whatsThisOnRightRelease()

@@ -5,31 +5,29 @@
 #include "frmoptions.h"
 #include "frmOutputFolder.h"
 #include "frmSubDialog.h"
-#include "JobRecord.h"
-#include "MacroExchange.h"
-#include "MacroTable.h"
-#include "OpenJobTable.h"
+#include "JobDocument.h"
 
 namespace JobDialogs {
-bool editUserPrompts(JobRecord &job, QWidget *parent)
+bool editUserPrompts(JobDocument &job, QWidget *parent)
 {
-    MacroExchange::copyTo(job.macros);
-    {
-        frmSubDialog dialog(parent);
-        dialog.exec();
-    }
-    if (frmSubDialog::bolPromptsCancelled)
+    frmSubDialog dialog(job.macros, parent);
+    if (dialog.exec() != QDialog::Accepted)
         return false;
-    frmSubDialog::bolPromptsCancelled = true;
-    OpenJobTable::instance().markChanged(job.jobNumber);
-    MacroExchange::copyFrom(job.macros);
+    job.macros = dialog.rows();
+    job.markChanged();
     return true;
 }
 
-bool editExportOptions(JobRecord &job, QWidget *parent)
+bool editExportOptions(JobDocument &job, QWidget *parent)
 {
-    frmExportOptions dialog(job, parent);
-    return dialog.exec() == QDialog::Accepted;
+    frmExportOptions dialog(job.exportSettings(), parent);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    // Every selection counts as a change, also one that Cancel then drops.
+    if (dialog.touched())
+        job.markChanged();
+    if (accepted)
+        job.setExportSettings(dialog.values());
+    return accepted;
 }
 
 bool editOptions(QWidget *parent)
@@ -38,14 +36,23 @@ bool editOptions(QWidget *parent)
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool chooseOutputFolder(JobRecord &job, QWidget *parent)
+bool chooseOutputFolder(JobDocument &job, QWidget *parent)
 {
-    frmOutputFolder chooser(job, parent);
+    frmOutputFolder chooser(parent);
     // The chooser opens on the job's folder, on "/" when that is gone, and where the
     // program stands when the job names none.
     if (!job.outputFolder.trimmed().isEmpty())
         chooser.setFolder(FileChecks::folderExists(job.outputFolder, &job) ? job.outputFolder
                                                                            : QStringLiteral("/"));
-    return chooser.exec() == QDialog::Accepted;
+    const bool accepted = chooser.exec() == QDialog::Accepted;
+    if (!chooser.fallbackFolder().isEmpty()) {
+        job.outputFolder = chooser.fallbackFolder();
+        job.notifyChanged();
+    }
+    if (!accepted)
+        return false;
+    job.outputFolder = chooser.chosenFolder();
+    job.markChanged();
+    return true;
 }
 } // namespace JobDialogs

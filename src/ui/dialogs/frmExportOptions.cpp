@@ -3,8 +3,7 @@
 #include "ExportChoices.h"
 #include "FormSetup.h"
 #include "frmXlsExpWarning.h"
-#include "JobRecord.h"
-#include "OpenJobTable.h"
+#include "JobDocument.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -23,8 +22,8 @@ int selectedCode(const QComboBox *list)
 }
 } // namespace
 
-frmExportOptions::frmExportOptions(JobRecord &job, QWidget *parent)
-    : QDialog(parent), ProjFormNum(job.jobNumber), m_job(job)
+frmExportOptions::frmExportOptions(const ExportSettings &settings, QWidget *parent)
+    : QDialog(parent), m_job(settings)
 {
     setObjectName(QStringLiteral("frmExportOptions"));
     setModal(true);
@@ -190,7 +189,7 @@ void frmExportOptions::applyImageRule()
 
 void frmExportOptions::markChanged()
 {
-    OpenJobTable::instance().markChanged(ProjFormNum);
+    m_touched = true;
 }
 
 void frmExportOptions::onOk()

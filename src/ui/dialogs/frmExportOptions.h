@@ -1,25 +1,29 @@
 #pragma once
 
+#include "JobDocument.h"
+
 #include <QDialog>
 
-class JobRecord;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 
 // What of a job's run output is exported, in which document format and with which chart
-// image format. Every selection marks the job changed; OK writes `intExportWhat`,
-// `intExpFileType` and `strImgFileType`, Cancel writes nothing. A list that shows no entry
-// (a code it does not offer, no image formats) leaves its field as it was.
+// image format. It works on a copy of the job's choices: OK keeps `intExportWhat`,
+// `intExpFileType` and `strImgFileType` as values(), Cancel keeps nothing. A list that shows
+// no entry (a code it does not offer, no image formats) leaves its field as it was. Every
+// selection counts as a change of the job (touched()), whether or not OK follows.
 class frmExportOptions : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmExportOptions(JobRecord &job, QWidget *parent = nullptr);
+    explicit frmExportOptions(const ExportSettings &settings, QWidget *parent = nullptr);
 
-    // The job's number in the open-job table, whose changed flag the selections set.
-    int ProjFormNum = 0;
+    ExportSettings values() const { return m_job; }
+    // A selection was made (also while the lists were filled): the opener marks the job
+    // changed.
+    bool touched() const { return m_touched; }
 
 private:
     void GetImageFormats();
@@ -31,7 +35,8 @@ private:
     void markChanged();
     void onOk();
 
-    JobRecord &m_job;
+    ExportSettings m_job;
+    bool m_touched = false;
     bool m_loading = true;
     QLabel *lblExport = nullptr;
     QComboBox *cboExportWhat = nullptr;

@@ -4,9 +4,8 @@
 #include "FolderBrowser.h"
 #include "FormSetup.h"
 #include "frmcreatedir.h"
-#include "JobRecord.h"
+#include "JobDocument.h"
 #include "MessageReporter.h"
-#include "OpenJobTable.h"
 #include "Platform.h"
 
 #include <QComboBox>
@@ -19,7 +18,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-frmOutputFolder::frmOutputFolder(JobRecord &job, QWidget *parent) : QDialog(parent), m_job(job)
+frmOutputFolder::frmOutputFolder(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmOutputFolder"));
     setModal(true);
@@ -162,11 +161,13 @@ void frmOutputFolder::onNewFolder()
 void frmOutputFolder::onOk()
 {
     const QString chosen = m_path;
-    if (!FileChecks::outputFolderCheck(chosen, &m_job)) {
+    JobDocument probe; // takes the fallback folder of a device that does not answer
+    const bool usable = FileChecks::outputFolderCheck(chosen, &probe);
+    m_fallback = probe.outputFolder;
+    if (!usable) {
         setFolder(m_rememberedFolder);
         return;
     }
-    m_job.outputFolder = chosen;
-    OpenJobTable::instance().markChanged(m_job.jobNumber);
+    m_chosen = chosen;
     accept();
 }

@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QStringList>
 
-class JobRecord;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -12,13 +11,19 @@ class QPushButton;
 
 // Chooses the folder a job's run output goes to: a drive list `Drive` (the mounted volumes)
 // and a folder list `Directories` whose open folder is the choice. OK checks the folder and
-// writes it into the job; a refused folder puts both lists back where they were when the
-// chooser was made (the process's current folder).
+// keeps it as chosenFolder(), for the opener to apply; a refused folder puts both lists back where
+// they were when the chooser was made (the process's current folder).
 class frmOutputFolder : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmOutputFolder(JobRecord &job, QWidget *parent = nullptr);
+    explicit frmOutputFolder(QWidget *parent = nullptr);
+
+    // The folder chosen with OK (empty until then).
+    QString chosenFolder() const { return m_chosen; }
+    // The current directory, when the check of a chosen folder found its device not
+    // answering and fell back to it (the opener puts it into the job); else empty.
+    QString fallbackFolder() const { return m_fallback; }
 
     // The folder open in `Directories`.
     QString path() const { return m_path; }
@@ -36,7 +41,8 @@ private:
     void onNewFolder();
     void onOk();
 
-    JobRecord &m_job;
+    QString m_chosen;
+    QString m_fallback;
     QString m_path;
     QString m_rememberedFolder;
     QComboBox *Drive = nullptr;

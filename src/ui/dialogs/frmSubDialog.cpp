@@ -1,8 +1,8 @@
 #include "frmSubDialog.h"
 
 #include "FormSetup.h"
-#include "MacroExchange.h"
 #include "MacroTable.h"
+#include "MessageIds.h"
 #include "MessageReporter.h"
 #include "PromptTableModel.h"
 #include "StringTable.h"
@@ -31,7 +31,7 @@ constexpr int LastVisible = PromptTableModel::VisibleRows - 1;
 constexpr int HeadingIds[PromptTableModel::Columns] = {29, 30, 31, 32};
 } // namespace
 
-frmSubDialog::frmSubDialog(QWidget *parent) : QDialog(parent)
+frmSubDialog::frmSubDialog(const MacroTable &rows, QWidget *parent) : QDialog(parent), m_rows(rows)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setObjectName(QStringLiteral("frmSubDialog"));
@@ -145,7 +145,7 @@ frmSubDialog::frmSubDialog(QWidget *parent) : QDialog(parent)
     FormSetup::SetWhatsThisTopic(cmdCancel, 121);
 
     initGrid();
-    m_model->load(MacroExchange::table());
+    m_model->load(m_rows);
     VScrollGrid->setMaximum(TotalRows());
     FormSetup::CenterForm(this);
     QApplication::restoreOverrideCursor();
@@ -308,7 +308,7 @@ void frmSubDialog::onCellEdited(const QString &text)
     const int row = activeRow();
     const int column = activeColumn();
     if (column == 0 && !text.isEmpty() && text.at(0) != QLatin1Char('@')) {
-        MessageReporter::report(QString(), 116);
+        MessageReporter::report(QString(), MessageId::SymbolNeedsAt);
         CellEdit->setSelection(0, int(text.size()));
         CellEdit->setFocus();
     }
@@ -456,12 +456,11 @@ void frmSubDialog::onOk()
     }
     if (const auto bad = m_model->firstBadSymbol()) {
         if (bad->report)
-            MessageReporter::report(QString(), 116);
+            MessageReporter::report(QString(), MessageId::SymbolNeedsAt);
         setCurrentCell(bad->row, 0);
         ActivateCell();
         return;
     }
-    MacroExchange::copyTo(m_model->rebuild());
-    bolPromptsCancelled = false;
+    m_rows = m_model->rebuild();
     accept();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MacroTable.h"
+
 #include <QDialog>
 
 class PromptTableModel;
@@ -10,20 +12,20 @@ class QScrollBar;
 class QTableView;
 class QTimer;
 
-// The user prompts dialog: edits the macro exchange table in a four-column grid (symbol,
+// The user prompts dialog: edits a copy of a job's macro rows in a four-column grid (symbol,
 // prompt, default, quote flag). The grid never edits its cells itself: `CellEdit` (columns
 // 0 to 2) or `TxtBool` (column 3) lies over the active cell and every keystroke is copied
 // into the cell. Eight rows show at a time; `VScrollGrid` scrolls them and adds blank rows
-// at the end. OK puts the rows with a symbol, in grid order, into the exchange table and
-// clears `bolPromptsCancelled`; Cancel leaves both alone.
+// at the end. OK keeps the rows with a symbol, in grid order, as rows() and accepts; Cancel
+// rejects. The opener applies rows() to the job once.
 class frmSubDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // Program-wide: true until the dialog is closed with OK; the opener sets it back.
-    static inline bool bolPromptsCancelled = true;
+    explicit frmSubDialog(const MacroTable &rows, QWidget *parent = nullptr);
 
-    explicit frmSubDialog(QWidget *parent = nullptr);
+    // The rows as OK left them (the rows given until then).
+    MacroTable rows() const { return m_rows; }
 
     PromptTableModel *model() const { return m_model; }
     int TotalRows() const;
@@ -38,6 +40,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    MacroTable m_rows;
     void initGrid();
     void ShowEditCell();
     void ActivateCell();

@@ -1,6 +1,5 @@
 #include "frmoptions.h"
 
-#include "AppState.h"
 #include "FormSetup.h"
 #include "Interaction.h"
 #include "MessageReporter.h"
@@ -153,7 +152,7 @@ frmoptions::frmoptions(QWidget *parent) : QDialog(parent)
         nOptSvrIdx = 0;
     } else {
         chkRmtSvr->setEnabled(true);
-        switch (AppState::instance().serverSource) {
+        switch (ServerTable::instance().serverSource) {
         case CommandLineSource:
             nOptSvrIdx = 0;
             break;
@@ -279,7 +278,7 @@ void frmoptions::onOk()
     const int visible = !chkshow->isChecked() ? 1 : optLeave->isChecked() ? 2 : 3;
     store.writeProgramSetting(QStringLiteral("Qorv Visible"), QString::number(visible));
 
-    AppState::instance().serverSource = OptionsSource;
+    ServerTable::instance().serverSource = OptionsSource;
     ServerTable &table = ServerTable::instance();
     const int row = lstServers->currentRow();
     if (!chkRmtSvr->isChecked() || row < 0 || row >= table.servers.size()) {

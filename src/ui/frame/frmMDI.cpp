@@ -6,7 +6,7 @@
 #include "FormSetup.h"
 #include "frmAbout.h"
 #include "frmProject.h"
-#include "JobRecord.h"
+#include "JobDocument.h"
 #include "MessageReporter.h"
 #include "PictureButton.h"
 #include "SettingsStore.h"
@@ -28,7 +28,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-frmMDI::frmMDI(QWidget *parent) : QMainWindow(parent)
+frmMDI::frmMDI(OpenJobTable &documents, QWidget *parent)
+    : QMainWindow(parent), m_documents(documents), m_flows(documents, this)
 {
     Q_INIT_RESOURCE(frame);
     setObjectName(QStringLiteral("frmMDI"));
@@ -52,8 +53,8 @@ frmMDI::frmMDI(QWidget *parent) : QMainWindow(parent)
     FormSetup::LoadFormCaption(this, 10);
     resize(Twips::toPixels(9600), Twips::toPixels(7800));
 
-    JobWindowHost::install(this);
-    RunHost::install(this);
+    m_services.flows = &m_flows;
+    setRunOptionsSource({});
     EditButtons::install(Picture1);
     // The start-up benchmark measures the time until the frame is first painted.
     if (qEnvironmentVariableIsSet("QORV_EXIT_AFTER_FIRST_PAINT"))
@@ -65,10 +66,6 @@ frmMDI::~frmMDI()
     // Tearing the windows down must not come back here as activations.
     m_destroying = true;
     disconnect(m_area, nullptr, this, nullptr);
-    if (JobWindowHost::current() == this)
-        JobWindowHost::install(nullptr);
-    if (RunHost::current() == this)
-        RunHost::install(nullptr);
     if (EditButtons::current() == Picture1)
         EditButtons::install(nullptr);
     qApp->removeEventFilter(this);
@@ -96,8 +93,8 @@ void frmMDI::buildMenus()
     MnuHelp->addSeparator()->setObjectName(QStringLiteral("mnuFileSep2"));
     QAction *MnuHlpAbout = FormSetup::AddMenuItem(MnuHelp, "MnuHlpAbout", 62);
 
-    connect(MnuFileNew, &QAction::triggered, this, [] { DocumentFlows::fileNew(); });
-    connect(MnuFileOpen, &QAction::triggered, this, [] { DocumentFlows::fileOpen(); });
+    connect(MnuFileNew, &QAction::triggered, this, [this] { m_flows.fileNew(); });
+    connect(MnuFileOpen, &QAction::triggered, this, [this] { m_flows.fileOpen(); });
     connect(MnuFileExit, &QAction::triggered, this, &QWidget::close);
     connect(MnuHlpCont, &QAction::triggered, this, [] { FormSetup::ShowHelpTopic(3580); });
     connect(MnuHlpAbout, &QAction::triggered, this, &frmMDI::showAbout);
@@ -157,9 +154,23 @@ void frmMDI::applySavedPlacement()
         resize(this->width(), Twips::toPixels(height));
 }
 
+void frmMDI::setRunOptionsSource(std::function<RunOptions()> source)
+{
+    m_services.runOptions = [this, source = std::move(source)] {
+        RunOptions options = source ? source() : RunOptions();
+        options.host = this;
+        return options;
+    };
+}
+
+void frmMDI::setPublisherUrlLookup(std::function<QString()> lookup)
+{
+    m_services.publisherUrl = std::move(lookup);
+}
+
 void frmMDI::LoadFirstChild()
 {
-    DocumentFlows::makeFirstJob();
+    m_flows.makeFirstJob();
 }
 
 void frmMDI::ShowJobToolbar()
@@ -201,17 +212,17 @@ frmProject *frmMDI::jobWindow(int jobNumber) const
 
 void frmMDI::openWindow(int jobNumber, bool visible)
 {
-    JobRecord *record = OpenJobTable::instance().record(jobNumber);
+    JobDocument *record = m_documents.record(jobNumber);
     if (!record)
         return;
-    auto *window = new frmProject(record);
+    auto *window = new frmProject(record, m_services);
     QMdiSubWindow *sub = m_area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(QIcon(QStringLiteral(":/pictures/cmdNewUp.png")));
     connect(window, &frmProject::unloaded, this, [this] {
         if (m_destroying)
             return;
-        if (!OpenJobTable::instance().anyInUse())
+        if (!m_documents.anyInUse())
             HideJobToolbar();
         QTimer::singleShot(0, this, [this] { onSubWindowActivated(nullptr); });
     });
@@ -334,11 +345,11 @@ void frmMDI::showBusyNotice()
 void frmMDI::runToolbarCommand(const QString &tag)
 {
     if (tag == QLatin1String("New")) {
-        DocumentFlows::fileNew();
+        m_flows.fileNew();
         return;
     }
     if (tag == QLatin1String("Open")) {
-        DocumentFlows::fileOpen();
+        m_flows.fileOpen();
         return;
     }
     frmProject *window = activeJobWindow();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "DocumentFlows.h"
 #include "JobWindowHost.h"
+#include "JobWindowServices.h"
 #include "OpenJobTable.h"
 #include "RunHost.h"
 
@@ -14,15 +16,21 @@ class QMenu;
 class Toolbar;
 
 // The main frame: the toolbar strip, the job windows and, while no job window is active,
-// its own short menu bar (an active job window's menus take its place). It is the window
-// host of the document flows and the run host of the run driver, and installs itself as
-// both when it is made.
+// its own short menu bar (an active job window's menus take its place). It shows the open
+// documents of the table it is given: it is the window host of its document flows and the
+// run host of the runs its job windows start.
 class frmMDI : public QMainWindow, public JobWindowHost, public RunHost
 {
     Q_OBJECT
 public:
-    explicit frmMDI(QWidget *parent = nullptr);
+    explicit frmMDI(OpenJobTable &documents, QWidget *parent = nullptr);
     ~frmMDI() override;
+
+    DocumentFlows &flows() { return m_flows; }
+    // The options of a run started from a job window (the frame adds itself as run host).
+    void setRunOptionsSource(std::function<RunOptions()> source);
+    // The publishing server address, which decides whether "Publish to Web" shows.
+    void setPublisherUrlLookup(std::function<QString()> lookup);
 
     // Applies the saved "Top", "Left", "Width" and "Height" (twips), each only when it is
     // greater than 0 and smaller than the screen's height or width.
@@ -64,6 +72,9 @@ private:
     void runToolbarCommand(const QString &tag);
     void showBusyNotice();
 
+    OpenJobTable &m_documents;
+    DocumentFlows m_flows;
+    JobWindowServices m_services;
     Toolbar *Picture1 = nullptr;
     QMdiArea *m_area = nullptr;
     QList<QMenu *> m_ownMenus;

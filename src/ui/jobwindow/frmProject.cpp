@@ -6,11 +6,9 @@
 #include "FormSetup.h"
 #include "Interaction.h"
 #include "JobDialogs.h"
+#include "JobDocument.h"
 #include "JobPrinter.h"
-#include "JobRecord.h"
-#include "MacroExchange.h"
 #include "MacroTable.h"
-#include "OpenJobTable.h"
 #include "PictureButton.h"
 #include "ProgramSettings.h"
 #include "PublishDialogs.h"
@@ -40,7 +38,6 @@
 #include <QTimer>
 
 namespace {
-frmProject::PublisherUrlLookup g_publisherUrl;
 
 // The job record keeps comment lines separated by CR LF; the text box by LF.
 QString commentsForBox(const QString &comments)
@@ -81,9 +78,9 @@ void makeOneTabStop(QRadioButton *const (&options)[2])
 }
 } // namespace
 
-frmProject::frmProject(JobRecord *record, QWidget *parent)
-    : QWidget(parent), m_record(record), m_jobNumber(record ? record->jobNumber : 0), m_form(this),
-      m_menus(this)
+frmProject::frmProject(JobDocument *record, const JobWindowServices &services, QWidget *parent)
+    : QWidget(parent), m_services(services), m_record(record),
+      m_jobNumber(record ? record->jobNumber : 0), m_form(this), m_menus(this)
 {
     Q_INIT_RESOURCE(jobwindow);
     setObjectName(QStringLiteral("frmProject"));
@@ -104,7 +101,7 @@ frmProject::frmProject(JobRecord *record, QWidget *parent)
     }
     showNothingSelected();
     EditButtons::show(EditButtons::Undo, false);
-    const QString publisherUrl = g_publisherUrl ? g_publisherUrl() : QString();
+    const QString publisherUrl = m_services.publisherUrl ? m_services.publisherUrl() : QString();
     m_form.cmdPubToWeb->setVisible(!publisherUrl.isEmpty());
 
     setMinimumSize(Twips::toPixels(JobWindowForm::ClientWidth),
@@ -115,7 +112,7 @@ frmProject::frmProject(JobRecord *record, QWidget *parent)
     bindMenus();
     if (m_record) {
         m_record->setView(this);
-        connect(m_record, &JobRecord::titleChanged, this, &QWidget::setWindowTitle);
+        connect(m_record, &JobDocument::titleChanged, this, &QWidget::setWindowTitle);
     }
     refreshFromRecord();
 }
@@ -206,8 +203,14 @@ void frmProject::bindControls()
 void frmProject::bindMenus()
 {
     JobWindowMenus &m = m_menus;
-    connect(m.MnuFileNew, &QAction::triggered, this, [] { DocumentFlows::fileNew(); });
-    connect(m.MnuFileOpen, &QAction::triggered, this, [] { DocumentFlows::fileOpen(); });
+    connect(m.MnuFileNew, &QAction::triggered, this, [this] {
+        if (m_services.flows)
+            m_services.flows->fileNew();
+    });
+    connect(m.MnuFileOpen, &QAction::triggered, this, [this] {
+        if (m_services.flows)
+            m_services.flows->fileOpen();
+    });
     connect(m.MnuFileClose, &QAction::triggered, this, [this] {
         if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
             sub->close();
@@ -276,7 +279,7 @@ void frmProject::updateWindowList()
 void frmProject::markChanged()
 {
     if (m_record && !m_refreshing)
-        OpenJobTable::instance().markChanged(m_jobNumber);
+        m_record->markChanged();
 }
 
 void frmProject::outputTypeSelected(int index)
@@ -409,26 +412,22 @@ int frmProject::ShowFrmMsgBox(const QString &MsgStr, int IconInfo)
     return Interaction::current().messageBox(MsgStr, StringTable::title(), IconInfo);
 }
 
-void frmProject::setPublisherUrlLookup(PublisherUrlLookup lookup)
-{
-    g_publisherUrl = std::move(lookup);
-}
-
 void frmProject::runCommand()
 {
     if (m_record)
-        RunDriver::runJob(m_record);
+        RunDriver::run(*m_record, m_services.runOptions ? m_services.runOptions() : RunOptions());
 }
 
 bool frmProject::saveCommand()
 {
-    return m_record && DocumentFlows::save(m_jobNumber);
+    return m_record && m_services.flows && m_services.flows->save(m_jobNumber);
 }
 
 void frmProject::saveAsCommand()
 {
     if (m_record)
-        DocumentFlows::saveAsMenu(m_jobNumber);
+        if (m_services.flows)
+            m_services.flows->saveAsMenu(m_jobNumber);
 }
 
 void frmProject::printCommand()
@@ -645,10 +644,7 @@ void frmProject::browseOutputFolder()
         FileChecks::folderExists(folder.trimmed(), m_record);
         refreshFromRecord();
     }
-    const QString before = m_record->outputFolder;
     JobDialogs::chooseOutputFolder(*m_record, this);
-    if (m_record && m_record->outputFolder != before)
-        markChanged();
     refreshFromRecord();
 }
 
@@ -656,10 +652,8 @@ void frmProject::editUserPrompts()
 {
     if (!m_record)
         return;
-    MacroExchange::copyTo(m_record->macros);
     UpdateEditCommands();
-    if (JobDialogs::editUserPrompts(*m_record, this))
-        markChanged();
+    JobDialogs::editUserPrompts(*m_record, this);
     refreshFromRecord();
 }
 
@@ -667,8 +661,7 @@ void frmProject::editExportOptions()
 {
     if (!m_record)
         return;
-    if (JobDialogs::editExportOptions(*m_record, this))
-        markChanged();
+    JobDialogs::editExportOptions(*m_record, this);
     refreshFromRecord();
 }
 
@@ -676,8 +669,7 @@ void frmProject::editPublishSettings()
 {
     if (!m_record)
         return;
-    if (PublishDialogs::editPublishSettings(*m_record, this))
-        markChanged();
+    PublishDialogs::editPublishSettings(*m_record, this);
     refreshFromRecord();
 }
 
@@ -687,7 +679,8 @@ void frmProject::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (m_askOnClose && m_record && !DocumentFlows::queryClose(m_jobNumber)) {
+    if (m_askOnClose && m_record && m_services.flows &&
+        !m_services.flows->queryClose(m_jobNumber)) {
         event->ignore();
         return;
     }
@@ -713,7 +706,7 @@ void frmProject::unload()
     m_unloaded = true;
     // The open-job table clears the in-use flag and deletes the working copy.
     if (m_record) {
-        OpenJobTable::instance().close(m_jobNumber);
+        m_record->close();
         if (m_record->view() == this)
             m_record->setView(nullptr);
     }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "JobRecord.h"
+#include "JobDocument.h"
 #include "JobView.h"
 #include "JobWindowForm.h"
 #include "JobWindowMenus.h"
+#include "JobWindowServices.h"
 
 #include <functional>
 #include <QPointer>
@@ -34,10 +35,10 @@ public:
         SelectAll
     };
 
-    explicit frmProject(JobRecord *record, QWidget *parent = nullptr);
+    frmProject(JobDocument *record, const JobWindowServices &services, QWidget *parent = nullptr);
     ~frmProject() override;
 
-    JobRecord *record() const { return m_record; }
+    JobDocument *record() const { return m_record; }
     int jobNumber() const { return m_jobNumber; }
     QList<QMenu *> menus() const { return m_menus.menus(); }
 
@@ -68,11 +69,6 @@ public:
     // A box with the program's title as caption; nothing shown and 0 for an empty text.
     static int ShowFrmMsgBox(const QString &MsgStr, int IconInfo);
 
-    // The publishing server address decides whether "Publish to Web" shows; the publishing
-    // part installs its lookup. Without one the button is hidden.
-    using PublisherUrlLookup = std::function<QString()>;
-    static void setPublisherUrlLookup(PublisherUrlLookup lookup);
-
 Q_SIGNALS:
     // The window was unloaded (its entry is no longer in use).
     void unloaded(int jobNumber);
@@ -84,6 +80,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    JobWindowServices m_services;
     void bindControls();
     void bindMenus();
     void unload();
@@ -106,7 +103,7 @@ private:
     void editExportOptions();
     void editPublishSettings();
 
-    QPointer<JobRecord> m_record;
+    QPointer<JobDocument> m_record;
     int m_jobNumber = 0;
     bool m_refreshing = false;
     bool m_unloaded = false;

@@ -3,8 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-// The program-wide start-up state that the command line fills and the rest reads.
-struct AppState
+// What the command line asks for: the mode, the server values, the job files and the
+// "--set" values. The application owns the one filled at start-up and hands the parts on.
+struct StartOptions
 {
     static constexpr int MaxFileNames = 99;
 
@@ -35,16 +36,4 @@ struct AppState
     bool badMacroValue = false;    // a "--set" that could not be taken: nothing may run
     // "--check": messages go to standard error only, and nothing runs.
     bool checkOnly = false;
-    bool quitRequest = false;
-
-    // The activity log folder: the current directory at start-up, later the output
-    // folder of job 1.
-    QString logFolder;
-
-    // Reports made since start (the exit status of unattended runs depends on it).
-    int reportCount = 0;
-
-    static AppState &instance();
-    // Back to the initial values (tests).
-    static void reset();
 };

@@ -1,7 +1,0 @@
-#include "PromptAnswers.h"
-
-QStringList &PromptAnswers::list()
-{
-    static QStringList answers;
-    return answers;
-}
