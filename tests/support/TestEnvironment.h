@@ -5,8 +5,9 @@
 #include <QTemporaryDir>
 
 // A fresh world for one test: its own settings file, temporary folder and current
-// directory below a new temporary folder, a reset start-up state and a scripted
-// interaction. Everything is restored when it goes out of scope.
+// directory below a new temporary folder, its own root for the single-instance lock (outside
+// that folder, so that a lock folder never counts as a file a run left behind), a reset start-up
+// state and a scripted interaction. Everything is restored when it goes out of scope.
 class TestEnvironment
 {
 public:
@@ -26,8 +27,10 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_instanceRoot;
     QString m_oldCwd;
     QByteArray m_oldRegistry;
     QByteArray m_oldTmp;
+    QByteArray m_oldInstanceRoot;
     ScriptedInteraction m_interaction;
 };
