@@ -223,6 +223,17 @@ grep -q "^qorv-job: activity log $work/out/broken/qorvprod.log" "$work/submit/qo
 exitcodes=$(for i in 0 1; do scontrol show job "${fid}_$i" | grep -o ' ExitCode=[0-9:]*'; done | tr -d ' ')
 [[ $exitcodes == $'ExitCode=1:0\nExitCode=2:0' ]] || fail "Slurm's exit codes: $exitcodes"
 ((failures)) || pass "a failing job (1) and a refused one (2): lines, logs and Slurm exit codes"
+
+# Without the generic resource, Slurm starts two jobs side by side on this node: the second
+# waits for the first (--wait in the batch script) instead of being refused.
+status=0
+waiting "$repo/$submit" --wait "$work/jobs/north.qpj" "$work/jobs/south.qpj" >"$work/pair.txt" ||
+    status=$?
+if [[ $status == 0 && $(grep -c $'\t0\t' "$work/pair.txt") == 2 ]]; then
+    pass "two jobs side by side without --gres: both ran, one after the other"
+else
+    fail "two jobs without --gres: $(cat "$work/pair.txt")"
+fi
 cd "$repo"
 
 # The same 12 jobs one after another, without Slurm.
