@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,7 @@ class TestInstance : public QObject
 private Q_SLOTS:
     void waitForOtherCopy_data();
     void waitForOtherCopy();
+    void signalEndsTheWait();
     void oneLockWhateverTheEnvironment_data();
     void oneLockWhateverTheEnvironment();
     void plantedFoldersAreNotUsed_data();
@@ -138,6 +140,30 @@ void TestInstance::waitForOtherCopy()
     else
         QVERIFY2(standardError.contains(message), qPrintable(standardError));
     QCOMPARE(w.ran(), exitCode == 0);
+    QCOMPARE(w.tempLeftovers(), QStringList());
+}
+
+// A scheduler's time limit ends a copy that waits as it ends a run: at once, saying why.
+void TestInstance::signalEndsTheWait()
+{
+    World w;
+    SingleInstance other;
+    QVERIFY(other.tryAcquire());
+    QProcess process;
+    w.runner.prepare(process, {QStringLiteral("-s"), QStringLiteral("--wait"), w.jobPath()});
+    process.start();
+    QVERIFY(process.waitForStarted());
+    QVERIFY(!process.waitForFinished(1000));
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(30000));
+    QVERIFY(clock.elapsed() < 3000);
+    const QString standardError = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == 1, qPrintable(standardError));
+    QVERIFY2(standardError.contains(QStringLiteral("ended by SIGTERM")), qPrintable(standardError));
+    QVERIFY(!w.ran());
     QCOMPARE(w.tempLeftovers(), QStringList());
 }
 
