@@ -29,7 +29,7 @@ stop_daemons() {
     pids=()
 }
 cleanup() {
-    [[ -n $waiter ]] && kill "$waiter" 2>/dev/null
+    [[ -z $waiter ]] || kill "$waiter" 2>/dev/null || true
     stop_daemons
     if [[ -n ${QORV_KEEP_CHECK:-} ]]; then echo "kept: $work"; else rm -rf "$work"; fi
 }
@@ -233,6 +233,18 @@ if [[ $status == 0 && $(grep -c $'\t0\t' "$work/pair.txt") == 2 ]]; then
     pass "two jobs side by side without --gres: both ran, one after the other"
 else
     fail "two jobs without --gres: $(cat "$work/pair.txt")"
+fi
+
+# The batch script on its own, as a user submits one job; sbatch --wait ends with the job's
+# exit code.
+status=0
+waiting sbatch --wait --gres=qorv:1 -o "$work/submit/direct.out" "$repo/packaging/slurm/qorv-job.sbatch" \
+    "$work/jobs/north.qpj" --set @region=Delta >/dev/null || status=$?
+if [[ $status == 0 ]] && grep -q Delta "$work/out/north/north.htm" &&
+    grep -qx 'qorv-job: exit status 0: ran without a message' "$work/submit/direct.out"; then
+    pass "one job submitted with sbatch and --set"
+else
+    fail "one job with sbatch: status $status, $(cat "$work/submit/direct.out")"
 fi
 cd "$repo"
 
