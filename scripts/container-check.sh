@@ -131,12 +131,12 @@ if python3 - "$image" packaging/kubernetes/cronjob.yaml <<'PY'; then
 import sys, yaml
 image, path = sys.argv[1], sys.argv[2]
 doc = yaml.safe_load(open(path))
-spec = doc["spec"]
-job = spec["jobTemplate"]["spec"]
+cron = doc["spec"]
+job = cron["jobTemplate"]["spec"]
 pod = job["template"]["spec"]
 container = pod["containers"][0]
 assert doc["kind"] == "CronJob", doc["kind"]
-assert spec["concurrencyPolicy"] == "Forbid"
+assert cron["concurrencyPolicy"] == "Forbid"
 assert int(job["activeDeadlineSeconds"]) > 0
 assert container["image"] == image, container["image"]
 assert pod["restartPolicy"] == "Never"
