@@ -45,8 +45,10 @@ if [[ -z $job ]]; then
 fi
 
 # The job's own folders, so that parallel jobs of one user never share a temporary file.
+# The TMPDIR of the submitting machine may not exist on the node: then /tmp serves.
 base=${SLURM_TMPDIR:-${TMPDIR:-/tmp}}
-work=$(mktemp -d "$base/qorv-job-${SLURM_JOB_ID:-$$}.XXXXXX") || exit 2
+name=qorv-job-${SLURM_JOB_ID:-$$}.XXXXXX
+work=$(mktemp -d "$base/$name" 2>/dev/null || mktemp -d "/tmp/$name") || exit 2
 trap 'rm -rf "$work"' EXIT
 mkdir -m 0700 "$work/tmp" "$work/runtime" || exit 2
 export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/runtime
