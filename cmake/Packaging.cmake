@@ -42,6 +42,9 @@ install(FILES ${QORV_PACKAGING_DIR}/copyright ${packaging_out}/changelog.gz
     DESTINATION ${QORV_DOC_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/examples/monthly.qpj ${CMAKE_SOURCE_DIR}/examples/prep.qsy
     ${CMAKE_SOURCE_DIR}/examples/tables.qsy DESTINATION ${QORV_DOC_DIR}/examples)
+# Running jobs on a Slurm cluster: the batch script and the array submitter.
+install(PROGRAMS ${QORV_PACKAGING_DIR}/slurm/qorv-job.sbatch ${QORV_PACKAGING_DIR}/slurm/qorv-submit
+    DESTINATION ${QORV_DOC_DIR}/slurm)
 
 # The Debian package: the same files below /usr.
 set(CPACK_GENERATOR DEB)

@@ -123,7 +123,9 @@ for path in ./usr/lib/qorv/qorvprod ./usr/lib/qorv/darerur ./usr/lib/qorv/qorvpr
     ./usr/share/mime/packages/qorv-jobwright.xml \
     ./usr/share/icons/hicolor/scalable/apps/qorv-jobwright.svg \
     ./usr/share/icons/hicolor/48x48/apps/qorv-jobwright.png \
-    ./usr/share/bash-completion/completions/qorvprod ./usr/share/doc/qorv-jobwright/copyright; do
+    ./usr/share/bash-completion/completions/qorvprod ./usr/share/doc/qorv-jobwright/copyright \
+    ./usr/share/doc/qorv-jobwright/slurm/qorv-job.sbatch \
+    ./usr/share/doc/qorv-jobwright/slurm/qorv-submit; do
     grep -q " $path\( ->\|$\)" <<<"$contents" || fail "package lacks $path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)

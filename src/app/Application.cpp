@@ -25,6 +25,7 @@
 #include "SettingsStore.h"
 #include "SingleInstance.h"
 #include "StringTable.h"
+#include "TerminationSignals.h"
 
 #include <cstdio>
 #include <QApplication>
@@ -120,7 +121,19 @@ bool Application::acquireSingleInstance()
     // The command line has not been read yet, so this message is always a box (or standard
     // error and the log when nobody can answer).
     m_instance = std::make_unique<SingleInstance>();
-    if (m_instance->tryAcquire())
+    // "--wait" waits for the other copy to end instead of refusing; a termination signal
+    // ends the wait and the program.
+    const std::optional<qint64> wait = CommandLine::waitTime(m_arguments);
+    const bool acquired = wait
+                              ? m_instance->waitAcquire(*wait, TerminationSignals::wakeDescriptor())
+                              : m_instance->tryAcquire();
+    if (TerminationSignals::pending())
+        TerminationSignals::finish();
+    if (!m_instance->problem().isEmpty())
+        std::fprintf(stderr, "%s: no other copy can be detected, as %s cannot be used: %s.\n",
+                     qPrintable(StringTable::title()), qPrintable(SingleInstance::lockFolder()),
+                     qPrintable(m_instance->problem()));
+    if (acquired)
         return true;
     MessageReporter::showBox(StringTable::text(MessageId::AlreadyRunning));
     m_couldNotStart = true;
@@ -165,7 +178,7 @@ bool Application::followCommandLine()
                            "opened; %2 further names were ignored.")
                 .arg(StartOptions::MaxFileNames)
                 .arg(state.droppedFileNames));
-    if (state.badMacroValue) {
+    if (state.badMacroValue || state.badWaitValue) {
         m_couldNotStart = true;
         m_quitRequest = true;
         return true;

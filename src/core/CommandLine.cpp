@@ -4,10 +4,16 @@
 #include "MessageReporter.h"
 #include "StartOptions.h"
 
+#include <algorithm>
+
 namespace {
 const QLatin1String SetSwitch("--set");
 const QLatin1String SetValueSwitch("--set=");
 const QLatin1String CheckSwitch("--check");
+const QLatin1String WaitSwitch("--wait");
+const QLatin1String WaitValueSwitch("--wait=");
+// The longest wait that can be named: a year, far beyond any schedule.
+constexpr qint64 MaxWaitSeconds = 366LL * 24 * 3600;
 
 // The long switches are whole arguments, in any case.
 bool isLongSwitch(const QString &argument, QLatin1String name)
@@ -47,6 +53,29 @@ bool takeMacroValue(const QString &text, StartOptions &state)
     }
     state.macroValues.append({symbol, value});
     return true;
+}
+
+bool isWaitSwitch(const QString &argument)
+{
+    return isLongSwitch(argument, WaitSwitch) ||
+           argument.startsWith(WaitValueSwitch, Qt::CaseInsensitive);
+}
+
+// The wait of one "--wait" or "--wait=SECONDS" argument in milliseconds, -1 without a limit;
+// nothing when SECONDS is not a whole number from 0 up to a year.
+std::optional<qint64> waitValue(const QString &argument)
+{
+    if (isLongSwitch(argument, WaitSwitch))
+        return -1;
+    const QString text = argument.mid(WaitValueSwitch.size());
+    bool isNumber = false;
+    const qint64 seconds = text.toLongLong(&isNumber);
+    const bool digitsOnly = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    if (!isNumber || !digitsOnly || seconds > MaxWaitSeconds)
+        return std::nullopt;
+    return seconds * 1000;
 }
 
 bool isQuote(QChar c)
@@ -138,6 +167,7 @@ void parseSwitch(const QString &token, StartOptions &state)
 void CommandLine::parse(const QStringList &arguments, StartOptions &state)
 {
     QStringList setTexts;
+    QStringList waitTexts;
     followMode(state);
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
@@ -149,6 +179,8 @@ void CommandLine::parse(const QStringList &arguments, StartOptions &state)
             setTexts.append(i + 1 < arguments.size() ? arguments.at(++i) : QString());
         } else if (argument.startsWith(SetValueSwitch, Qt::CaseInsensitive)) {
             setTexts.append(argument.mid(SetValueSwitch.size()));
+        } else if (isWaitSwitch(argument)) {
+            waitTexts.append(argument);
         } else if (isSwitch(argument)) {
             parseSwitch(argument, state);
         } else if (state.fileNames.size() < StartOptions::MaxFileNames) {
@@ -167,6 +199,19 @@ void CommandLine::parse(const QStringList &arguments, StartOptions &state)
     if (!setTexts.isEmpty() && !state.runMode && !state.checkOnly)
         MessageReporter::reportText(
             QStringLiteral("--set is used only together with -r, -s, -i or --check."));
+    for (const QString &text : std::as_const(waitTexts)) {
+        if (!waitValue(text)) {
+            MessageReporter::reportText(
+                QStringLiteral("%1: the longest wait is a whole number of seconds (at most a "
+                               "year), as in --wait=600; --wait alone waits as long as it "
+                               "takes.")
+                    .arg(text));
+            state.badWaitValue = true;
+        }
+    }
+    if (!waitTexts.isEmpty() && !state.runMode && !state.checkOnly)
+        MessageReporter::reportText(
+            QStringLiteral("--wait is used only together with -r, -s or -i."));
 }
 
 QString CommandLine::RemoveSurroundingQuotes(const QString &strQuoted)
@@ -177,6 +222,25 @@ QString CommandLine::RemoveSurroundingQuotes(const QString &strQuoted)
     if (!result.isEmpty() && isQuote(result.back()))
         result.chop(1);
     return result;
+}
+
+std::optional<qint64> CommandLine::waitTime(const QStringList &arguments)
+{
+    std::optional<qint64> wait;
+    bool run = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (isLongSwitch(argument, SetSwitch)) {
+            ++i; // its value, whatever it holds
+        } else if (isWaitSwitch(argument)) {
+            wait = waitValue(argument);
+            if (!wait)
+                return std::nullopt;
+        } else if (isSwitch(argument) && argument.size() > 1) {
+            run = run || QStringLiteral("rsi").contains(argument.at(1).toLower());
+        }
+    }
+    return run ? wait : std::nullopt;
 }
 
 bool CommandLine::asksForCheck(const QStringList &arguments)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 struct StartOptions;
 
 // Turns the command line into the start-up options.
@@ -21,4 +23,9 @@ public:
     static QString RemoveSurroundingQuotes(const QString &strQuoted);
     // Whether the arguments ask for "--check", which is known before anything starts.
     static bool asksForCheck(const QStringList &arguments);
+    // How long a run ("-r", "-s" or "-i") with "--wait[=SECONDS]" waits for another copy to
+    // end, in milliseconds (-1: as long as it takes); nothing without both, or when the value
+    // is bad (parse() reports that). Known before the command line is parsed, as the program
+    // takes its single-instance lock first.
+    static std::optional<qint64> waitTime(const QStringList &arguments);
 };

@@ -9,6 +9,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,6 +98,31 @@ void Platform::removeStaleTempFolders()
     }
 }
 
+QString Platform::makeUserFolder(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    // Opened without following a link, so the checks and the mode change apply to the entry
+    // itself, never to what a planted link points at.
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == ENOTDIR)
+            return QStringLiteral("it is a link or a file, not a folder");
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    struct stat info;
+    QString problem;
+    if (::fstat(fd, &info) != 0)
+        problem = QString::fromLocal8Bit(std::strerror(errno));
+    else if (info.st_uid != ::geteuid())
+        problem = QStringLiteral("it belongs to another user");
+    else if ((info.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
+        problem = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    return problem;
+}
+
 QString Platform::logonName()
 {
     if (const passwd *pw = getpwuid(geteuid()); pw && pw->pw_name && *pw->pw_name)
@@ -174,10 +202,19 @@ void Platform::prepareEnvironment()
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         // Under cron there is no runtime folder; give Qt a private one so it stays quiet.
-        const QString dir =
-            QDir::tempPath() + QStringLiteral("/runtime-") + QString::number(geteuid());
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // Another user may have planted that name in the shared temporary folder: then the
+        // program's own private folder serves instead.
+        QString dir = tempFolder() + QStringLiteral("runtime-") + QString::number(geteuid());
+        const QString problem = makeUserFolder(dir);
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "qorvprod: %s is not used as the runtime folder: %s.\n",
+                         qPrintable(dir), qPrintable(problem));
+            dir = privateTempFolder();
+            // Without a private folder either, Qt is told nothing rather than a folder that
+            // is not ours.
+            if (dir == tempFolder())
+                return;
+        }
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
     }
 }

@@ -20,6 +20,10 @@ public:
     // Removes private folders left by processes of this user that no longer run (a program
     // killed outright cannot remove its own).
     static void removeStaleTempFolders();
+    // Makes a folder that only the effective user can use, or accepts the one already there,
+    // without following a link: it must be a real folder owned by this user, and its mode is
+    // narrowed to 0700 through a descriptor. Returns why it cannot be used, or empty.
+    static QString makeUserFolder(const QString &path);
     // The login name of the effective user.
     static QString logonName();
     // 1028, 1041, 1042, 2052 for the four East Asian locales, else 1033.
@@ -35,6 +39,8 @@ public:
     // QT_QPA_PLATFORM other than offscreen/minimal).
     static bool hasDisplay();
     // Selects the offscreen platform when there is no display and quiets the warnings a
-    // missing XDG_RUNTIME_DIR would cause. Call before the application object is made.
+    // missing XDG_RUNTIME_DIR would cause: it names "runtime-<uid>" in the temporary folder,
+    // made by makeUserFolder(), or the private folder when that one is refused. Call before
+    // the application object is made.
     static void prepareEnvironment();
 };

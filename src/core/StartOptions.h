@@ -34,6 +34,7 @@ struct StartOptions
     };
     QList<MacroValue> macroValues; // in command-line order
     bool badMacroValue = false;    // a "--set" that could not be taken: nothing may run
+    bool badWaitValue = false;     // a "--wait=" value that is not a number of seconds
     // "--check": messages go to standard error only, and nothing runs.
     bool checkOnly = false;
 };

@@ -19,6 +19,8 @@ private Q_SLOTS:
     void fileNameLimit();
     void macroValues_data();
     void macroValues();
+    void waitTime_data();
+    void waitTime();
     void removeSurroundingQuotes_data();
     void removeSurroundingQuotes();
 
@@ -210,6 +212,64 @@ void TestCommandLine::macroValues()
         QCOMPARE(MessageReporter::reportCount(), 0);
     } else {
         QCOMPARE(MessageReporter::reportCount(), 1);
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported.first().contains(message), qPrintable(reported.first()));
+    }
+}
+
+void TestCommandLine::waitTime_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<qint64>("waitMs"); // -2: no wait
+    QTest::addColumn<bool>("bad");
+    QTest::addColumn<QString>("message");
+    using L = QStringList;
+
+    QTest::newRow("as long as it takes") << L{"-s", "--wait", "job.qpj"} << -1ll << false << "";
+    QTest::newRow("seconds, any case, before the run switch")
+        << L{"--WAIT=90", "-r", "job.qpj"} << 90000ll << false << "";
+    QTest::newRow("no time at all") << L{"/I", "--wait=0", "job.qpj"} << 0ll << false << "";
+    QTest::newRow("a year") << L{"-s", "--wait=31622400", "job.qpj"} << 31622400000ll << false
+                            << "";
+    QTest::newRow("more than a year")
+        << L{"-s", "--wait=31622401", "job.qpj"} << -2ll << true << "whole number of seconds";
+    QTest::newRow("not a number") << L{"-s", "--wait=ten", "job.qpj"} << -2ll << true
+                                  << "--wait=ten: the longest wait";
+    QTest::newRow("negative") << L{"-s", "--wait=-1", "job.qpj"} << -2ll << true
+                              << "whole number of seconds";
+    QTest::newRow("sign") << L{"-s", "--wait=+5", "job.qpj"} << -2ll << true
+                          << "whole number of seconds";
+    QTest::newRow("empty") << L{"-s", "--wait=", "job.qpj"} << -2ll << true
+                           << "whole number of seconds";
+    QTest::newRow("huge") << L{"-s", "--wait=99999999999999999999", "job.qpj"} << -2ll << true
+                          << "whole number of seconds";
+    QTest::newRow("without a run mode")
+        << L{"--wait", "job.qpj"} << -2ll << false << "--wait is used only together with -r";
+    QTest::newRow("the value of --set is no switch")
+        << L{"-s", "--set", "--wait", "job.qpj"} << -2ll << false << "--set --wait: no \"=\"";
+}
+
+void TestCommandLine::waitTime()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(qint64, waitMs);
+    QFETCH(bool, bad);
+    QFETCH(QString, message);
+
+    const std::optional<qint64> wait = CommandLine::waitTime(arguments);
+    QCOMPARE(wait.value_or(-2), waitMs);
+    StartOptions state;
+    CommandLine::parse(arguments, state);
+    QCOMPARE(state.badWaitValue, bad);
+    QCOMPARE(state.fileNames, QStringList{QStringLiteral("job.qpj")});
+    const QString log =
+        QString::fromUtf8(TestEnvironment::readFile(MessageReporter::logFilePath()));
+    const QStringList reported = state.silent
+                                     ? QStringList{log.trimmed()}.filter(QStringLiteral("--wait"))
+                                     : m_env->interaction().boxTexts();
+    if (message.isEmpty()) {
+        QCOMPARE(reported, QStringList());
+    } else {
         QCOMPARE(reported.size(), 1);
         QVERIFY2(reported.first().contains(message), qPrintable(reported.first()));
     }

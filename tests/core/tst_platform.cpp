@@ -1,6 +1,7 @@
 #include "Platform.h"
 #include "SingleInstance.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest>
 
@@ -64,7 +65,10 @@ public:
 private Q_SLOTS:
     void secondInstanceInProcess();
     void holderInOtherProcess();
-    void lockWithoutRuntimeFolder();
+    void lockIsPerUser();
+    void waitForHolder();
+    void userFolder_data();
+    void userFolder();
     void folders();
     void privateTempFolder();
     void staleTempFoldersRemoved();
@@ -72,11 +76,16 @@ private Q_SLOTS:
 
 void TestPlatform::secondInstanceInProcess()
 {
-    QTemporaryDir runtime;
-    ScopedEnv env("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QTemporaryDir root;
+    ScopedEnv env("QORV_INSTANCE_ROOT", QFile::encodeName(root.path()));
     auto first = std::make_unique<SingleInstance>(QStringLiteral("qorvtest"));
-    QCOMPARE(first->lockPath(), runtime.filePath("qorvtest.lock"));
+    const QString folder = root.filePath("qorvprod-instance-" + QString::number(geteuid()));
+    QCOMPARE(first->lockPath(), folder + "/qorvtest.lock");
     QVERIFY(first->tryAcquire());
+    QCOMPARE(first->problem(), QString());
+    struct stat info;
+    QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, 0700u);
     QVERIFY(first->tryAcquire());
     SingleInstance second(QStringLiteral("qorvtest"));
     QVERIFY(!second.tryAcquire());
@@ -86,8 +95,8 @@ void TestPlatform::secondInstanceInProcess()
 
 void TestPlatform::holderInOtherProcess()
 {
-    QTemporaryDir runtime;
-    ScopedEnv env("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QTemporaryDir root;
+    ScopedEnv env("QORV_INSTANCE_ROOT", QFile::encodeName(root.path()));
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QORV_INSTANCE_CHILD", "1");
@@ -116,17 +125,103 @@ void TestPlatform::holderInOtherProcess()
     QVERIFY(instance.tryAcquire());
 }
 
-void TestPlatform::lockWithoutRuntimeFolder()
+// Neither the runtime nor the temporary folder of the environment decides where the lock is.
+void TestPlatform::lockIsPerUser()
 {
-    QTemporaryDir temp;
-    ScopedEnv runtime("XDG_RUNTIME_DIR", QByteArray());
-    ScopedEnv tmp("TMPDIR", QFile::encodeName(temp.path()));
-    SingleInstance first(QStringLiteral("qorvtest"));
-    QCOMPARE(first.lockPath(),
-             Platform::tempFolder() + "qorvtest-" + QString::number(geteuid()) + ".lock");
-    QVERIFY(first.lockPath().startsWith(temp.path() + "/"));
-    QVERIFY(first.tryAcquire());
-    QVERIFY(!SingleInstance(QStringLiteral("qorvtest")).tryAcquire());
+    QTemporaryDir root;
+    ScopedEnv env("QORV_INSTANCE_ROOT", QByteArray());
+    ScopedEnv runtime("XDG_RUNTIME_DIR", QFile::encodeName(root.path()));
+    ScopedEnv tmp("TMPDIR", QFile::encodeName(root.path()));
+    const QString lock = SingleInstance(QStringLiteral("qorvtest")).lockPath();
+    QCOMPARE(lock, "/tmp/qorvprod-instance-" + QString::number(geteuid()) + "/qorvtest.lock");
+    ScopedEnv noRuntime("XDG_RUNTIME_DIR", QByteArray());
+    ScopedEnv noTmp("TMPDIR", QByteArray());
+    QCOMPARE(SingleInstance(QStringLiteral("qorvtest")).lockPath(), lock);
+}
+
+void TestPlatform::waitForHolder()
+{
+    QTemporaryDir root;
+    ScopedEnv env("QORV_INSTANCE_ROOT", QFile::encodeName(root.path()));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QORV_INSTANCE_CHILD", "1");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForStarted());
+    while (!child.canReadLine())
+        QVERIFY(child.waitForReadyRead(30000));
+    QCOMPARE(child.readLine(), QByteArray("held\n"));
+
+    SingleInstance instance(QStringLiteral("qorvtest"));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!instance.waitAcquire(400, -1));
+    QVERIFY(clock.elapsed() >= 400);
+
+    // A readable wake descriptor ends even an unlimited wait at once.
+    int wake[2];
+    QCOMPARE(::pipe(wake), 0);
+    QCOMPARE(::write(wake[1], "x", 1), ssize_t(1));
+    clock.restart();
+    QVERIFY(!instance.waitAcquire(-1, wake[0]));
+    QVERIFY(clock.elapsed() < 5000);
+    ::close(wake[0]);
+    ::close(wake[1]);
+
+    // The holder ends while this one waits: the lock passes on.
+    child.closeWriteChannel();
+    QVERIFY(instance.waitAcquire(-1, -1));
+    QVERIFY(child.waitForFinished(30000));
+}
+
+void TestPlatform::userFolder_data()
+{
+    QTest::addColumn<QString>("entry"); // what is there before: "", "folder", "link", "file",
+                                        // "foreign" (a folder of another user)
+    QTest::addColumn<bool>("usable");
+
+    QTest::newRow("made") << "" << true;
+    QTest::newRow("own folder, narrowed to 0700") << "folder" << true;
+    QTest::newRow("link to an own folder") << "link" << false;
+    QTest::newRow("file") << "file" << false;
+    QTest::newRow("folder of another user") << "foreign" << false;
+}
+
+void TestPlatform::userFolder()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, usable);
+    if (entry == "foreign" && geteuid() != 0)
+        QSKIP("giving a folder to another user needs root");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("runtime-x");
+    const QString target = dir.filePath("target");
+    QVERIFY(QDir().mkpath(target));
+    QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0755), 0);
+    if (entry == "folder" || entry == "foreign") {
+        QVERIFY(QDir().mkpath(path));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+        if (entry == "foreign")
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    } else if (entry == "link") {
+        QVERIFY(QFile::link(target, path));
+    } else if (entry == "file") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString problem = Platform::makeUserFolder(path);
+    QCOMPARE(problem.isEmpty(), usable);
+    struct stat info;
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+    if (usable)
+        QCOMPARE(info.st_mode & 07777, 0700u);
+    else if (entry == "foreign")
+        QCOMPARE(info.st_mode & 07777, 0755u);
+    // What a link points at is never changed.
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, 0755u);
 }
 
 void TestPlatform::folders()

@@ -25,6 +25,7 @@ void ProgramRunner::useCurrentTestWorld()
 {
     m_env.insert(QStringLiteral("QORV_REGISTRY"), qEnvironmentVariable("QORV_REGISTRY"));
     m_env.insert(QStringLiteral("TMPDIR"), qEnvironmentVariable("TMPDIR"));
+    m_env.insert(QStringLiteral("QORV_INSTANCE_ROOT"), qEnvironmentVariable("QORV_INSTANCE_ROOT"));
     m_cwd = QDir::currentPath();
 }
 

@@ -29,7 +29,7 @@ public:
     void setWorkingDirectory(const QString &dir) { m_cwd = dir; }
     void setEnv(const QString &name, const QString &value) { m_env.insert(name, value); }
     void unsetEnv(const QString &name) { m_env.remove(name); }
-    // Uses the current test's QORV_REGISTRY, TMPDIR and current directory.
+    // Uses the current test's QORV_REGISTRY, TMPDIR, QORV_INSTANCE_ROOT and current directory.
     void useCurrentTestWorld();
 
     ProgramRun run(const QStringList &arguments, int timeoutMs = 60000) const;

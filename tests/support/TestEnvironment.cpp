@@ -29,12 +29,13 @@ void resetProgramState()
 
 TestEnvironment::TestEnvironment()
     : m_oldCwd(QDir::currentPath()), m_oldRegistry(qgetenv("QORV_REGISTRY")),
-      m_oldTmp(qgetenv("TMPDIR"))
+      m_oldTmp(qgetenv("TMPDIR")), m_oldInstanceRoot(qgetenv("QORV_INSTANCE_ROOT"))
 {
     QDir().mkpath(tempFolder());
     QDir().mkpath(workFolder());
     qputenv("QORV_REGISTRY", registryPath().toUtf8());
     qputenv("TMPDIR", tempFolder().toUtf8());
+    qputenv("QORV_INSTANCE_ROOT", m_instanceRoot.path().toUtf8());
     QDir::setCurrent(workFolder());
     resetProgramState();
     MessageReporter::setLogFolder(workFolder());
@@ -64,6 +65,10 @@ TestEnvironment::~TestEnvironment()
         qunsetenv("TMPDIR");
     else
         qputenv("TMPDIR", m_oldTmp);
+    if (m_oldInstanceRoot.isNull())
+        qunsetenv("QORV_INSTANCE_ROOT");
+    else
+        qputenv("QORV_INSTANCE_ROOT", m_oldInstanceRoot);
 }
 
 QString TestEnvironment::writeFile(const QString &relative, const QByteArray &content) const

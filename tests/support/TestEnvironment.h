@@ -7,10 +7,11 @@
 #include <QTemporaryDir>
 
 // A fresh world for one test: its own settings file, temporary folder and current
-// directory below a new temporary folder, its own open documents and their flows (without
-// windows), a scripted interaction, and every piece of program state back at its start
-// (message reporter, settings writes, server choice, run hooks). Everything is restored
-// when it goes out of scope.
+// directory below a new temporary folder, its own root for the single-instance lock (outside
+// that folder, so that a lock folder never counts as a file a run left behind), its own open
+// documents and their flows (without windows), a scripted interaction, and every piece of
+// program state back at its start (message reporter, settings writes, server choice, run
+// hooks). Everything is restored when it goes out of scope.
 class TestEnvironment
 {
 public:
@@ -35,9 +36,11 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_instanceRoot;
     QString m_oldCwd;
     QByteArray m_oldRegistry;
     QByteArray m_oldTmp;
+    QByteArray m_oldInstanceRoot;
     ScriptedInteraction m_interaction;
     OpenJobTable m_documents;
     DocumentFlows m_flows{m_documents};

@@ -1,0 +1,269 @@
+// One copy per user on the machine, started as a scheduler would: "--wait" waits for the
+// other copy instead of refusing; the lock is the same whatever runtime and temporary folders
+// the environment names; a runtime or lock folder planted by someone else is never used.
+#include "JobSpec.h"
+#include "ProgramRunner.h"
+#include "ScriptedServer.h"
+#include "SingleInstance.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const QString AlreadyRunning = QStringLiteral("Qorv Jobwright is already running.");
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+} // namespace
+
+// A job with one syntax file, the scripted server as the statistics application, and a
+// runtime folder of the test's own.
+class World
+{
+public:
+    World() : server(env.path(QStringLiteral("server")))
+    {
+        QDir().mkpath(env.path(QStringLiteral("out")));
+        QDir().mkpath(env.path(QStringLiteral("runtime")));
+        QFile::setPermissions(env.path(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        JobSpec job;
+        job.syntax = {env.writeFile(QStringLiteral("jobs/tables.qsy"), "FREQUENCIES x.\n")};
+        job.folder = env.path(QStringLiteral("out"));
+        env.writeFile(jobPath(), job.text());
+        server.registerServer();
+        runner.useCurrentTestWorld();
+        runner.setEnv(QStringLiteral("XDG_RUNTIME_DIR"), env.path(QStringLiteral("runtime")));
+        runner.setEnv(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+
+    QString jobPath() const { return env.path(QStringLiteral("jobs/weekly.qpj")); }
+    bool ran() const { return server.methods().contains(QStringLiteral("Application.RunSyntax")); }
+    QStringList tempLeftovers() const
+    {
+        return QDir(env.tempFolder())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    }
+
+    TestEnvironment env;
+    ScriptedServer server;
+    ProgramRunner runner;
+};
+
+class TestInstance : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void waitForOtherCopy_data();
+    void waitForOtherCopy();
+    void signalEndsTheWait();
+    void oneLockWhateverTheEnvironment_data();
+    void oneLockWhateverTheEnvironment();
+    void plantedFoldersAreNotUsed_data();
+    void plantedFoldersAreNotUsed();
+};
+
+void TestInstance::waitForOtherCopy_data()
+{
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<int>("releaseAfterMs"); // -1: the other copy never ends
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("atLeastMs");
+
+    QTest::newRow("no --wait: refused at once")
+        << QStringList{QStringLiteral("-s")} << 1500 << 2 << AlreadyRunning << 0;
+    QTest::newRow("--wait: runs once the other ends")
+        << QStringList{QStringLiteral("-s"), QStringLiteral("--wait")} << 1500 << 0 << QString()
+        << 1500;
+    QTest::newRow("--wait=30: runs once the other ends")
+        << QStringList{QStringLiteral("--WAIT=30"), QStringLiteral("-s")} << 1000 << 0 << QString()
+        << 1000;
+    QTest::newRow("--wait=1: runs out")
+        << QStringList{QStringLiteral("-s"), QStringLiteral("--wait=1")} << -1 << 2
+        << AlreadyRunning << 1000;
+    QTest::newRow("--wait=0: one try")
+        << QStringList{QStringLiteral("-s"), QStringLiteral("--wait=0")} << -1 << 2
+        << AlreadyRunning << 0;
+    QTest::newRow("not a number")
+        << QStringList{QStringLiteral("-s"), QStringLiteral("--wait=ten")} << 0 << 2
+        << QStringLiteral("--wait=ten: the longest wait is a whole number of seconds") << 0;
+    QTest::newRow("negative") << QStringList{QStringLiteral("-s"), QStringLiteral("--wait=-5")} << 0
+                              << 2 << QStringLiteral("--wait=-5: the longest wait") << 0;
+    QTest::newRow("without a run")
+        << QStringList{QStringLiteral("--wait")} << 0 << 2
+        << QStringLiteral("--wait is used only together with -r, -s or -i.") << 0;
+}
+
+void TestInstance::waitForOtherCopy()
+{
+    QFETCH(QStringList, switches);
+    QFETCH(int, releaseAfterMs);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QFETCH(int, atLeastMs);
+    World w;
+    auto other = std::make_unique<SingleInstance>();
+    if (releaseAfterMs != 0)
+        QVERIFY(other->tryAcquire());
+    QProcess process;
+    w.runner.prepare(process, QStringList(switches) << w.jobPath());
+    QElapsedTimer clock;
+    clock.start();
+    process.start();
+    QVERIFY(process.waitForStarted());
+    process.closeWriteChannel();
+    if (releaseAfterMs > 0) {
+        // Refused at once without --wait; with it, still waiting while the other copy runs.
+        QCOMPARE(process.waitForFinished(releaseAfterMs), exitCode != 0);
+        other.reset();
+    }
+    if (process.state() != QProcess::NotRunning)
+        QVERIFY(process.waitForFinished(30000));
+    const QString standardError = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == exitCode, qPrintable(standardError));
+    QVERIFY(clock.elapsed() >= atLeastMs);
+    if (message.isEmpty())
+        QCOMPARE(standardError, QString());
+    else
+        QVERIFY2(standardError.contains(message), qPrintable(standardError));
+    QCOMPARE(w.ran(), exitCode == 0);
+    QCOMPARE(w.tempLeftovers(), QStringList());
+}
+
+// A scheduler's time limit ends a copy that waits as it ends a run: at once, saying why.
+void TestInstance::signalEndsTheWait()
+{
+    World w;
+    SingleInstance other;
+    QVERIFY(other.tryAcquire());
+    QProcess process;
+    w.runner.prepare(process, {QStringLiteral("-s"), QStringLiteral("--wait"), w.jobPath()});
+    process.start();
+    QVERIFY(process.waitForStarted());
+    QVERIFY(!process.waitForFinished(1000));
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(30000));
+    QVERIFY(clock.elapsed() < 3000);
+    const QString standardError = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == 1, qPrintable(standardError));
+    QVERIFY2(standardError.contains(QStringLiteral("ended by SIGTERM")), qPrintable(standardError));
+    QVERIFY(!w.ran());
+    QCOMPARE(w.tempLeftovers(), QStringList());
+}
+
+void TestInstance::oneLockWhateverTheEnvironment_data()
+{
+    QTest::addColumn<bool>("withRuntimeFolder");
+    QTest::addColumn<bool>("otherTempFolder");
+
+    QTest::newRow("no runtime folder (cron)") << false << false;
+    QTest::newRow("another runtime folder") << true << false;
+    QTest::newRow("another temporary folder, no runtime folder") << false << true;
+}
+
+// The other copy holds the lock from a desktop session's environment; this one starts with
+// the environment cron or a batch system gives.
+void TestInstance::oneLockWhateverTheEnvironment()
+{
+    QFETCH(bool, withRuntimeFolder);
+    QFETCH(bool, otherTempFolder);
+    World w;
+    qputenv("XDG_RUNTIME_DIR", w.env.path(QStringLiteral("runtime")).toUtf8());
+    SingleInstance other;
+    QVERIFY(other.tryAcquire());
+    if (withRuntimeFolder) {
+        QDir().mkpath(w.env.path(QStringLiteral("runtime2")));
+        QFile::setPermissions(w.env.path(QStringLiteral("runtime2")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        w.runner.setEnv(QStringLiteral("XDG_RUNTIME_DIR"), w.env.path(QStringLiteral("runtime2")));
+    } else {
+        w.runner.unsetEnv(QStringLiteral("XDG_RUNTIME_DIR"));
+    }
+    if (otherTempFolder) {
+        QDir().mkpath(w.env.path(QStringLiteral("tmp2")));
+        w.runner.setEnv(QStringLiteral("TMPDIR"), w.env.path(QStringLiteral("tmp2")));
+    }
+    const ProgramRun run = w.runner.run({QStringLiteral("-s"), w.jobPath()});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.standardError.contains(AlreadyRunning), qPrintable(run.standardError));
+    QVERIFY(!w.ran());
+}
+
+void TestInstance::plantedFoldersAreNotUsed_data()
+{
+    QTest::addColumn<QString>("planted"); // "runtime" or "lock"
+    QTest::addColumn<bool>("asLink");     // a link to a folder of the user; else a folder
+                                          // of another user
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("runtime folder: a link")
+        << "runtime" << true << QStringLiteral("is not used as the runtime folder");
+    QTest::newRow("runtime folder: another user's")
+        << "runtime" << false << QStringLiteral("is not used as the runtime folder");
+    QTest::newRow("lock folder: a link")
+        << "lock" << true << QStringLiteral("no other copy can be detected");
+    QTest::newRow("lock folder: another user's")
+        << "lock" << false << QStringLiteral("no other copy can be detected");
+}
+
+// Someone else planted the name before the program's first start: the program neither
+// changes what the name points at nor keeps anything there, and the job still runs.
+void TestInstance::plantedFoldersAreNotUsed()
+{
+    QFETCH(QString, planted);
+    QFETCH(bool, asLink);
+    QFETCH(QString, message);
+    if (!asLink && ::geteuid() != 0)
+        QSKIP("giving a folder to another user needs root");
+    World w;
+    const QString name =
+        planted == QLatin1String("runtime")
+            ? w.env.tempFolder() + QStringLiteral("/runtime-") + QString::number(::geteuid())
+            : SingleInstance::lockFolder();
+    if (planted == QLatin1String("runtime"))
+        w.runner.unsetEnv(QStringLiteral("XDG_RUNTIME_DIR"));
+    const QString target = w.env.path(QStringLiteral("private"));
+    QVERIFY(QDir().mkpath(target));
+    QVERIFY(::chmod(QFile::encodeName(target).constData(), 0755) == 0);
+    if (asLink) {
+        QVERIFY(QFile::link(target, name));
+    } else {
+        QVERIFY(QDir().mkpath(name));
+        QVERIFY(::chmod(QFile::encodeName(name).constData(), 0777) == 0);
+        QVERIFY(::chown(QFile::encodeName(name).constData(), 65534, 65534) == 0);
+    }
+
+    const ProgramRun run = w.runner.run({QStringLiteral("-s"), w.jobPath()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.standardError));
+    QVERIFY2(run.standardError.contains(message), qPrintable(run.standardError));
+    QVERIFY(w.ran());
+    QCOMPARE(modeOf(target), mode_t(0755));
+    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    if (!asLink) {
+        QCOMPARE(modeOf(name), mode_t(0777));
+        QCOMPARE(QDir(name).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    }
+    if (planted == QLatin1String("runtime"))
+        QCOMPARE(w.tempLeftovers(), QStringList{QFileInfo(name).fileName()});
+}
+
+QTEST_GUILESS_MAIN(TestInstance)
+#include "tst_instance.moc"
