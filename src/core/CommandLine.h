@@ -20,4 +20,12 @@ public:
     static QString RemoveSurroundingQuotes(const QString &strQuoted);
     // Whether the arguments ask for "--check", which is known before anything starts.
     static bool asksForCheck(const QStringList &arguments);
+    // True for "--check", "-s" and "-i": modes that never open a window, so they must not
+    // depend on a display (which may be named but gone).
+    static bool needsNoDisplay(const QStringList &arguments);
+    // One line of standard input, without its line end: the password of "-p=-".
+    static QString readPasswordLine();
+    // Overwrites the values of "-p=" in the process's own argument memory once they have
+    // been read, so that no other user sees the password in the process list.
+    static void hidePasswords(int argc, char *argv[]);
 };
