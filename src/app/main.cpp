@@ -26,7 +26,7 @@ void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &mes
 void startHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type != QtFatalMsg) {
-        qt_message_output(type, context, message);
+        fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
         return;
     }
     const QByteArray display =
