@@ -82,6 +82,22 @@ bool insertedFilesReadable(const QString &syntaxFile)
     return ok;
 }
 
+// A run makes its private folder in the temporary folder; a check only looks whether it could.
+bool privateFolderPossible()
+{
+    const QString temp = Platform::tempFolder();
+    const QByteArray name = QFile::encodeName(temp);
+    const bool folder = QFileInfo(temp).isDir();
+    if (folder && ::access(name.constData(), W_OK | X_OK) == 0)
+        return true;
+    const QString reason =
+        folder ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("not a folder");
+    MessageReporter::reportText(
+        QStringLiteral("The private temporary folder cannot be made in \"%1\" (%2).")
+            .arg(temp, reason));
+    return false;
+}
+
 // Whether the application would start: the run registers it anew when the registered class
 // identifier is not this program's, then starts the registered server's command line.
 bool applicationCanStart()
@@ -220,6 +236,7 @@ bool JobCheck::checkJobFile(const QString &path, const MacroOverrides::Values &v
     bool ok = beforeRun(job, Mode::EveryProblem);
     ok = applicationCanStart() && ok;
     ok = MacroOverrides::reportUndefined(job.macros, values) && ok;
+    ok = privateFolderPossible() && ok;
     return ok;
 }
 

@@ -367,14 +367,18 @@ void TestHardening2::unluckyRun_data()
         << Setup([exportText](World &w) { return exportText(w, "ECHO 'open.\n"); }) << silent << 1
         << "Error occurred while executing syntax. %JOBS%/tables.qsy" << noCheck;
 
-    // Without its private temporary folder a run does not start.
+    // Without its private temporary folder a run does not start, and a check says so.
+    const Setup tempIsAFile = [](World &w) -> QString {
+        w.runner.setEnv(QStringLiteral("TMPDIR"),
+                        w.env.writeFile(QStringLiteral("notafolder"), "x"));
+        return QString();
+    };
+    QTest::newRow("--check: temporary folder that is a file")
+        << tempIsAFile << check << 1
+        << "The private temporary folder cannot be made in \"%ROOT%/notafolder/\" (not a folder)."
+        << noCalls;
     QTest::newRow("temporary folder that is a file")
-        << Setup([](World &w) -> QString {
-               w.runner.setEnv(QStringLiteral("TMPDIR"),
-                               w.env.writeFile(QStringLiteral("notafolder"), "x"));
-               return QString();
-           })
-        << silent << 1
+        << tempIsAFile << silent << 1
         << "The private temporary folder cannot be made in \"%ROOT%/notafolder/\" (Not a "
            "directory)."
         << noCalls;
