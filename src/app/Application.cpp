@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 
 Application::Application(const QStringList &arguments) : m_arguments(arguments) {}
 
@@ -194,6 +195,15 @@ bool Application::followCommandLine()
         endWithoutWindows();
         return true;
     }
+    // The working copies and the run copy live in the private temporary folder: without it
+    // a run does not start.
+    if (state.runMode) {
+        if (const QString problem = Platform::privateTempFolderProblem(); !problem.isEmpty()) {
+            MessageReporter::reportText(problem);
+            m_quitRequest = true;
+            return true;
+        }
+    }
     if (!state.hidden && m_frame)
         m_frame->show();
     openNamedFiles();
@@ -231,7 +241,16 @@ void Application::openNamedFiles()
                     m_quitRequest = true;
                 MessageReporter::report(name, MessageId::NotAJobFile);
             } else {
-                MessageReporter::report(QString(), MessageId::CannotOpenFile);
+                // The message names no file: the next line says which and why.
+                QFile job;
+                QString reason;
+                const QString cause =
+                    FileChecks::openRegularFile(job, name, &reason)
+                        ? QStringLiteral("The working copy of \"%1\" cannot be written in \"%2\".")
+                              .arg(name, Platform::privateTempFolder())
+                        : QStringLiteral("\"%1\" cannot be read (%2).").arg(name, reason);
+                MessageReporter::reportText(StringTable::text(MessageId::CannotOpenFile) +
+                                            QLatin1Char('\n') + cause);
             }
             m_couldNotStart = m_couldNotStart || state.runMode;
             continue;

@@ -1,10 +1,13 @@
 #include "Application.h"
+#include "CommandLine.h"
 #include "Platform.h"
+#include "StringTable.h"
 #include "TerminationSignals.h"
 #include "Usage.h"
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -17,25 +20,57 @@ void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &mes
     if (type == QtCriticalMsg || type == QtFatalMsg)
         fprintf(stderr, "%s\n", qPrintable(message));
 }
+
+// A display that is named but cannot be opened makes the toolkit give up while the
+// application object is made: say so and end with the status of a run that could not start.
+void startHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+        return;
+    }
+    const QByteArray display =
+        qgetenv("WAYLAND_DISPLAY").isEmpty() ? qgetenv("DISPLAY") : qgetenv("WAYLAND_DISPLAY");
+    const QByteArray line = StringTable::title().toUtf8() + ": The display \"" + display +
+                            "\" cannot be opened; -s and -i run without a display.\n";
+    [[maybe_unused]] const ssize_t n =
+        ::write(STDERR_FILENO, line.constData(), size_t(line.size()));
+    ::_exit(2);
+}
+
+QStringList argumentsBeforeStart(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
 } // namespace
 
 int main(int argc, char *argv[])
 {
     if (const std::optional<int> status = Usage::answer(Usage::Program::Qorvprod, argc, argv))
         return *status;
-    // A check opens no window, so it never needs a display, even one that is named but gone.
-    for (int i = 1; i < argc; ++i)
-        if (qstricmp(argv[i], "--check") == 0)
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A closed standard error or a file size limit makes a write fail, which the program
+    // reports; neither may end it before the log is written and the temporary files removed.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    // A check and the unattended modes open no window, so they never need a display, even
+    // one that is named but gone.
+    if (CommandLine::needsNoDisplay(argumentsBeforeStart(argc, argv)))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     Platform::prepareEnvironment();
     Platform::removeStaleTempFolders();
-    if (!Platform::hasDisplay())
-        qInstallMessageHandler(quietHandler);
+    const QtMessageHandler previous =
+        qInstallMessageHandler(Platform::hasDisplay() ? startHandler : quietHandler);
     QApplication qtApp(argc, argv);
+    if (Platform::hasDisplay())
+        qInstallMessageHandler(previous);
     QApplication::setApplicationName(QStringLiteral("qorvprod"));
     TerminationSignals::install();
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
+    CommandLine::hidePasswords(argc, argv);
     int status = 0;
     {
         Application application(arguments);

@@ -6,6 +6,11 @@
 
 #include <algorithm>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 namespace {
 const QLatin1String SetSwitch("--set");
 const QLatin1String SetValueSwitch("--set=");
@@ -100,7 +105,8 @@ bool storeServerValue(QChar letter, const QString &value, StartOptions &state)
         state.userId = value;
         return true;
     case 'p':
-        state.password = value;
+        // "-p=-" reads the password from standard input, so it is never on a command line.
+        state.password = value == QLatin1String("-") ? CommandLine::readPasswordLine() : value;
         return true;
     default:
         return false;
@@ -249,4 +255,48 @@ bool CommandLine::asksForCheck(const QStringList &arguments)
         if (isLongSwitch(argument, CheckSwitch))
             return true;
     return false;
+}
+
+bool CommandLine::needsNoDisplay(const QStringList &arguments)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (isLongSwitch(argument, CheckSwitch))
+            return true;
+        if (isLongSwitch(argument, SetSwitch)) {
+            ++i; // its value, whatever it holds
+            continue;
+        }
+        if (argument.startsWith(SetValueSwitch, Qt::CaseInsensitive) || !isSwitch(argument) ||
+            argument.size() < 2)
+            continue;
+        const QChar letter = argument.at(1).toLower();
+        if (letter == QLatin1Char('s') || letter == QLatin1Char('i'))
+            return true;
+    }
+    return false;
+}
+
+QString CommandLine::readPasswordLine()
+{
+    std::string line;
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
+        line.push_back(char(c));
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromLocal8Bit(line.data(), qsizetype(line.size()));
+}
+
+void CommandLine::hidePasswords(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (!isSwitch(argument) || argument.size() < 3 ||
+            argument.at(1).toLower() != QLatin1Char('p') ||
+            argument.indexOf(QLatin1Char('='), 2) < 0)
+            continue;
+        // The value starts after the switch, the letter and one more character, as parsed.
+        char *value = argv[i] + std::min<size_t>(3, std::strlen(argv[i]));
+        std::memset(value, 'x', std::strlen(value));
+    }
 }

@@ -28,4 +28,12 @@ public:
     // is bad (parse() reports that). Known before the command line is parsed, as the program
     // takes its single-instance lock first.
     static std::optional<qint64> waitTime(const QStringList &arguments);
+    // True for "--check", "-s" and "-i": modes that never open a window, so they must not
+    // depend on a display (which may be named but gone).
+    static bool needsNoDisplay(const QStringList &arguments);
+    // One line of standard input, without its line end: the password of "-p=-".
+    static QString readPasswordLine();
+    // Overwrites the values of "-p=" in the process's own argument memory once they have
+    // been read, so that no other user sees the password in the process list.
+    static void hidePasswords(int argc, char *argv[]);
 };

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 struct ReporterState
@@ -48,9 +50,9 @@ int deliverBox(const QString &message, int style, bool stderrWritten)
 {
     Interaction &interaction = Interaction::current();
     if (!interaction.canAnswer()) {
+        MessageReporter::appendToLog(MessageReporter::logFilePath(), message);
         if (!stderrWritten)
             writeStandardError(message);
-        MessageReporter::appendToLog(MessageReporter::logFilePath(), message);
         return Interaction::None;
     }
     return interaction.messageBox(message, StringTable::title(), style);
@@ -140,13 +142,18 @@ int MessageReporter::reportText(const QString &message, int style)
         return Interaction::None;
     }
     // In run modes a scheduler records standard error: every message is one line there.
-    if (state.runMode)
-        writeStandardError(message);
+    // The log comes first: standard error may be closed, and the log must not lose it.
     if (state.silent) {
         appendToLog(logFilePath(), message);
+        if (state.runMode)
+            writeStandardError(message);
         return Interaction::None;
     }
-    return deliverBox(message, style, state.runMode);
+    // A box nobody can answer writes the log before standard error itself.
+    const bool echoNow = state.runMode && Interaction::current().canAnswer();
+    if (echoNow)
+        writeStandardError(message);
+    return deliverBox(message, style, echoNow);
 }
 
 int MessageReporter::showBox(const QString &message, int style)
@@ -155,9 +162,11 @@ int MessageReporter::showBox(const QString &message, int style)
     if (state.checkOnly)
         return reportText(message, style);
     ++reporterState().reportCount;
-    if (state.runMode)
+    // A box nobody can answer writes the log before standard error itself.
+    const bool echoNow = state.runMode && Interaction::current().canAnswer();
+    if (echoNow)
         writeStandardError(message);
-    return deliverBox(message, style, state.runMode);
+    return deliverBox(message, style, echoNow);
 }
 
 QString MessageReporter::logFilePath()
@@ -173,14 +182,22 @@ bool MessageReporter::appendToLog(const QString &logFile, const QString &message
     body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
-    // Failures are not reported (this is where reports go): a log that cannot be opened
-    // loses the entry.
+    // A log that cannot be written (a full disk, a file size limit) loses the entry; it
+    // cannot report through itself, so standard error says so, once.
     QFile file(logFile);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        const QString entry =
-            Platform::logTimeStamp() + QLatin1Char('\n') + body + QLatin1String("\n\n");
-        file.write(entry.toUtf8());
-        file.close();
+    const QByteArray entry =
+        (Platform::logTimeStamp() + QLatin1Char('\n') + body + QLatin1String("\n\n")).toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(entry) != entry.size() ||
+        !file.flush()) {
+        const int code = errno;
+        static bool told = false;
+        if (!told) {
+            told = true;
+            writeStandardError(QStringLiteral("The activity log \"%1\" cannot be written (%2).")
+                                   .arg(QDir::toNativeSeparators(logFile),
+                                        QString::fromLocal8Bit(std::strerror(code))));
+        }
     }
+    file.close();
     return QFileInfo::exists(logFile);
 }

@@ -20,6 +20,11 @@ namespace {
 const QLatin1String PrivatePrefix("qorvprod-");
 // The private folder once made (ending in "/"), or empty.
 QString g_privateFolder;
+// Why the private folder could not be made, or empty.
+QString g_privateFolderError;
+// Stands in for a private folder that cannot be made: nobody can make files there, so no
+// write lands in the shared temporary folder, where a planted link could be followed.
+constexpr const char *UnusableFolder = "/proc/self/no-private-folder/";
 } // namespace
 
 QString Platform::programFolder()
@@ -57,14 +62,21 @@ QString Platform::privateTempFolder()
     QByteArray name = QFile::encodeName(temp + PrivatePrefix + QString::number(::getpid()) +
                                         QStringLiteral("-XXXXXX"));
     // mkdtemp creates the folder exclusively with mode 0700.
-    // When it cannot be made (a missing, read-only or full temporary folder), the files
-    // are written to the temporary folder itself, where the write fails and says why; no
-    // link planted there is followed, as every file is created exclusively or renamed into
-    // place.
-    if (::mkdtemp(name.data()) == nullptr)
-        return temp;
+    if (::mkdtemp(name.data()) == nullptr) {
+        g_privateFolderError = QStringLiteral("The private temporary folder cannot be made in "
+                                              "\"%1\" (%2).")
+                                   .arg(temp, QString::fromLocal8Bit(::strerror(errno)));
+        return QLatin1String(UnusableFolder);
+    }
+    g_privateFolderError.clear();
     g_privateFolder = QFile::decodeName(name) + QLatin1Char('/');
     return g_privateFolder;
+}
+
+QString Platform::privateTempFolderProblem()
+{
+    privateTempFolder();
+    return g_privateFolderError;
 }
 
 void Platform::removePrivateTempFolder()

@@ -13,8 +13,11 @@ public:
     // The program's own folder below the temporary folder, ending in "/": made on first use
     // with a unique name ("qorvprod-" + process id + "-" + random) and mode 0700, so no other
     // user can plant files or links in it. The run copy and the working copies live there.
-    // When it cannot be made, the temporary folder itself.
+    // When it cannot be made, a folder where no file can be made, so every write fails.
     static QString privateTempFolder();
+    // Why the private folder cannot be made (naming the temporary folder), or empty when it
+    // exists.
+    static QString privateTempFolderProblem();
     // Removes the private folder with everything in it (at the program's end).
     static void removePrivateTempFolder();
     // Removes private folders left by processes of this user that no longer run (a program

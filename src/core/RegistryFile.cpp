@@ -1,5 +1,6 @@
 #include "RegistryFile.h"
 
+#include "AtomicFile.h"
 #include "RegistryFileFormat.h"
 
 #include <QDateTime>
@@ -157,7 +158,7 @@ bool RegistryFile::mutate(const std::function<bool(RegistryDocument &)> &change,
     const bool fileIsNew = state == State::Missing;
     if (!out.open(QIODevice::WriteOnly) ||
         (fileIsNew && !out.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) ||
-        out.write(bytes) != bytes.size() || !out.commit()) {
+        out.write(bytes) != bytes.size() || !AtomicFile::commit(out, nullptr)) {
         lastError = QStringLiteral("The settings file \"%1\" cannot be written (%2).")
                         .arg(QDir::toNativeSeparators(path), out.errorString());
         return false;

@@ -142,11 +142,11 @@ void TerminationSignals::finish()
     children().clear();
     Platform::removePrivateTempFolder();
     const QString text = message(pending());
+    if (g_runInProgress || MessageReporter::mode().runMode)
+        MessageReporter::appendToLog(MessageReporter::logFilePath(), text);
     const QByteArray line =
         (StringTable::title() + QLatin1String(": ") + text + QLatin1Char('\n')).toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
-    if (g_runInProgress || MessageReporter::mode().runMode)
-        MessageReporter::appendToLog(MessageReporter::logFilePath(), text);
     ::_exit(1);
 }

@@ -170,3 +170,23 @@ QByteArrayView TextDecoding::withoutBom(QByteArrayView bytes)
         return bytes.sliced(3);
     return bytes;
 }
+
+bool TextDecoding::hasUtf16Bom(QByteArrayView bytes)
+{
+    if (bytes.size() < 2)
+        return false;
+    const auto first = static_cast<unsigned char>(bytes.at(0));
+    const auto second = static_cast<unsigned char>(bytes.at(1));
+    return (first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF);
+}
+
+QString TextDecoding::fromUtf16WithBom(QByteArrayView bytes)
+{
+    const bool littleEndian = static_cast<unsigned char>(bytes.at(0)) == 0xFF;
+    QStringDecoder decoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                           QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes.sliced(2));
+    if (bytes.size() % 2 != 0)
+        text += QChar::ReplacementCharacter;
+    return text;
+}

@@ -19,4 +19,10 @@ public:
     static void decodeLineInto(QByteArrayView bytes, QString *text);
     // A leading UTF-8 byte order mark, which some editors write, is not text.
     static QByteArrayView withoutBom(QByteArrayView bytes);
+    // Text saved as UTF-16 starts with a byte order mark (FF FE or FE FF); it is never read
+    // byte by byte.
+    static bool hasUtf16Bom(QByteArrayView bytes);
+    // Decodes such text in the order its mark names; an incomplete last unit or an unpaired
+    // surrogate becomes U+FFFD.
+    static QString fromUtf16WithBom(QByteArrayView bytes);
 };

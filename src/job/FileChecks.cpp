@@ -1,10 +1,13 @@
 #include "FileChecks.h"
 
+#include "AtomicFile.h"
 #include "JobDocument.h"
 #include "MessageReporter.h"
+#include "StringTable.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -138,7 +141,12 @@ bool FileChecks::folderExists(const QString &folder, JobDocument *activeJob)
 bool FileChecks::outputFolderCheck(const QString &folder, JobDocument *activeJob)
 {
     if (!folderExists(folder, activeJob)) {
-        MessageReporter::report(QString(), 42);
+        // The message alone names no folder: the next line says which and why.
+        const QFileInfo info(folder);
+        const QString cause = info.exists() && !info.isDir()
+                                  ? QStringLiteral("The output folder \"%1\" is not a folder.")
+                                  : QStringLiteral("The output folder \"%1\" does not exist.");
+        MessageReporter::reportText(StringTable::text(42) + QLatin1Char('\n') + cause.arg(folder));
         return false;
     }
     if (!folderWritable(folder)) {
@@ -173,7 +181,7 @@ bool FileChecks::copyReplacing(const QString &source, const QString &target, QSt
         if (out.write(block.constData(), got) != got)
             return fail(out.errorString());
     }
-    if (!out.commit())
-        return fail(out.errorString());
+    if (QString reason; !AtomicFile::commit(out, &reason))
+        return fail(reason);
     return true;
 }

@@ -9,10 +9,13 @@
 #include "Platform.h"
 #include "PublishRecord.h"
 #include "StringTable.h"
+#include "SyntaxPaths.h"
 #include "TextDecoding.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -78,20 +81,34 @@ void writeDefinitions(LineWriter &out, const MacroTable &rows, const QStringList
 }
 
 // Copies a syntax file's lines into the run copy as they stand: line ends become CR LF,
-// and a line that is not UTF-8 (written on Windows) is converted from Windows-1252.
+// a line that is not UTF-8 (written on Windows) is converted from Windows-1252, a file
+// saved as UTF-16 is decoded, and relative INSERT FILE names get the file's folder.
 // A file that cannot be read contributes nothing.
 void inlineSyntaxFile(LineWriter &out, const QString &path)
 {
     QFile in;
     if (!FileChecks::openRegularFile(in, path))
         return;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (TextDecoding::hasUtf16Bom(in.peek(2))) {
+        QStringList lines = TextDecoding::fromUtf16WithBom(in.readAll())
+                                .split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        if (!lines.isEmpty() && lines.constLast().isEmpty())
+            lines.removeLast();
+        for (const QString &line : std::as_const(lines))
+            out.writeRawLine(SyntaxPaths::anchored(line, folder).toUtf8());
+        return;
+    }
     constexpr qint64 blockSize = 1024 * 1024;
     QByteArray buffer;
     qsizetype carry = 0; // bytes of an unfinished line at the start of the buffer
     bool skipLineFeed = false;
     bool atStart = true;
-    const auto emitLine = [&out](QByteArrayView line) {
-        if (TextDecoding::isValidUtf8(line))
+    const auto emitLine = [&out, &folder](QByteArrayView line) {
+        if (SyntaxPaths::mayNameFile(line))
+            out.writeRawLine(
+                SyntaxPaths::anchored(TextDecoding::decodeLine(line), folder).toUtf8());
+        else if (TextDecoding::isValidUtf8(line))
             out.writeRawLine(line);
         else
             out.writeRawLine(TextDecoding::fromWindows1252(line).toUtf8());
@@ -122,7 +139,7 @@ void inlineSyntaxFile(LineWriter &out, const QString &path)
         if (const void *lastLf = memrchr(data + begin, '\n', size_t(size - begin))) {
             const qsizetype stop = static_cast<const char *>(lastLf) - data + 1;
             const QByteArrayView lines(data + begin, stop - begin);
-            if (TextDecoding::isUtf8WithCrLf(lines)) {
+            if (TextDecoding::isUtf8WithCrLf(lines) && !SyntaxPaths::mayNameFile(lines)) {
                 out.writeRawLines(lines);
                 begin = stop;
                 i = stop;

@@ -140,9 +140,13 @@ CallResult AutoApplication::lookUpServer(const QString &progId, QString *command
     SettingsStore &store = SettingsStore::instance();
     using Hive = SettingsStore::Hive;
     // Looked up without creating keys: an activation attempt leaves the registry as it was.
-    if (!store.keyExists(Hive::ClassesRoot, ClassRegistry::classIdKey(id)))
-        return CallResult::failure(AutomationCodes::InvalidClassString,
-                                   QStringLiteral("ProgID not registered: ") + id);
+    if (!store.keyExists(Hive::ClassesRoot, ClassRegistry::classIdKey(id))) {
+        // A settings file that cannot be read registers nothing: that is the cause to name.
+        const QString problem = store.lastError();
+        return CallResult::failure(
+            AutomationCodes::InvalidClassString,
+            problem.isEmpty() ? QStringLiteral("ProgID not registered: ") + id : problem);
+    }
     const QString clsid = store.readClassDefault(ClassRegistry::classIdKey(id)).trimmed();
     if (clsid.isEmpty())
         return CallResult::failure(AutomationCodes::InvalidClassString,

@@ -25,6 +25,16 @@ QString preview(QByteArrayView bytes)
     return QString::fromUtf8(shown) + (bytes.size() > 80 ? QStringLiteral("...") : QString());
 }
 
+// The calls that do the application's real work: a statistics run, saving, exporting or
+// printing can take hours. Every other call only answers and gets the bound.
+bool mayTakeLong(const QString &method)
+{
+    static const QStringList unbounded = {
+        QStringLiteral("RunSyntax"),    QStringLiteral("SaveAs"),       QStringLiteral("Export"),
+        QStringLiteral("ExportCharts"), QStringLiteral("PrintPrepare"), QStringLiteral("Print")};
+    return unbounded.contains(method);
+}
+
 } // namespace
 
 int AutomationConnection::waitBoundMs()
@@ -133,7 +143,7 @@ CallResult AutomationConnection::call(int object, const QString &method, const Q
         return CallResult::failure(AutomationCodes::Disconnected,
                                    QStringLiteral("the application is no longer running"));
     const int id = m_nextId++;
-    if (id == 1 && timeoutMs < 0)
+    if (timeoutMs < 0 && (id == 1 || !mayTakeLong(method)))
         timeoutMs = waitBoundMs();
     QElapsedTimer timer;
     timer.start();

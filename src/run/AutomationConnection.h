@@ -27,14 +27,15 @@ public:
 
     // The largest reply taken; a longer one ends the call and the application.
     static constexpr qsizetype ReplyLimit = 64 * 1024 * 1024;
-    // The bound on the waits that need no work from the application: its first answer, the
-    // answer to Quit and its end after that. A minute, or QORV_AUTOMATION_TIMEOUT_MS.
+    // The bound on the waits that need no work from the application: its first answer, every
+    // answer but those to the syntax run, saving, exporting and printing, the answer to Quit
+    // and its end after that. A minute, or QORV_AUTOMATION_TIMEOUT_MS.
     static int waitBoundMs();
 
-    // Calls a method; waits at most timeoutMs for the answer (-1: as long as it takes, as a
-    // statistics run may take hours). The first call of a session always has the bound: a
-    // started program that never answers is no automation server. Past the bound the
-    // application is ended.
+    // Calls a method; waits at most timeoutMs for the answer (-1: the bound, or as long as it
+    // takes for the syntax run, saving, exporting and printing, as a statistics run may take
+    // hours). The first call of a session always has the bound: a started program that never
+    // answers is no automation server. Past the bound the application is ended.
     CallResult call(int object, const QString &method, const QJsonArray &args, int timeoutMs = -1);
     // Asks the application to end (Quit on object 0) and reaps it; its answer and its end
     // each have the bound, past which it is ended. An application that ended cleanly while

@@ -10,15 +10,24 @@
 #include "JobView.h"
 #include "MessageIds.h"
 #include "MessageReporter.h"
+#include "OutputClash.h"
 #include "Platform.h"
 #include "PublishRecord.h"
 #include "Registration.h"
 #include "SettingsStore.h"
 #include "StartOptions.h"
+#include "StringTable.h"
+#include "SyntaxPaths.h"
+#include "TextDecoding.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 constexpr int NotAJobFile = 38; // "is not a valid Jobwright file. ..."
@@ -30,12 +39,95 @@ bool readableFile(const QString &path)
     return FileChecks::fileExists(path) && FileChecks::isReadableFile(path);
 }
 
+// Why a syntax file that is there cannot be run; empty when it is not there at all.
+QString syntaxFileProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    if (info.isDir())
+        return QStringLiteral("\"%1\" is a folder.").arg(path);
+    QFile file;
+    QString reason;
+    if (!FileChecks::openRegularFile(file, path, &reason))
+        return QStringLiteral("\"%1\" cannot be read (%2).").arg(path, reason);
+    return QStringLiteral("\"%1\" cannot be read.").arg(path);
+}
+
+// The files a syntax file inserts, each checked as the run will read it (a relative name
+// from the syntax file's folder); one message for each that cannot be read.
+bool insertedFilesReadable(const QString &syntaxFile)
+{
+    QFile in;
+    if (!FileChecks::openRegularFile(in, syntaxFile))
+        return true; // reported as the syntax file's own problem
+    const QByteArray bytes = in.readAll();
+    const QString text = TextDecoding::hasUtf16Bom(bytes)
+                             ? TextDecoding::fromUtf16WithBom(bytes)
+                             : TextDecoding::decodeLine(TextDecoding::withoutBom(bytes));
+    bool ok = true;
+    const QString folder = QFileInfo(syntaxFile).absolutePath();
+    for (const SyntaxPaths::Inserted &inserted : SyntaxPaths::insertedFiles(text, folder)) {
+        QFile file;
+        if (QString reason; !FileChecks::openRegularFile(file, inserted.path, &reason)) {
+            MessageReporter::reportText(
+                QStringLiteral("%1, line %2: the file \"%3\" that INSERT FILE names cannot be "
+                               "read (%4).")
+                    .arg(syntaxFile)
+                    .arg(inserted.line)
+                    .arg(inserted.path, reason));
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// A run makes its private folder in the temporary folder; a check only looks whether it could.
+bool privateFolderPossible()
+{
+    const QString temp = Platform::tempFolder();
+    const QByteArray name = QFile::encodeName(temp);
+    const bool folder = QFileInfo(temp).isDir();
+    if (folder && ::access(name.constData(), W_OK | X_OK) == 0)
+        return true;
+    const QString reason =
+        folder ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("not a folder");
+    MessageReporter::reportText(
+        QStringLiteral("The private temporary folder cannot be made in \"%1\" (%2).")
+            .arg(temp, reason));
+    return false;
+}
+
 // Whether the application would start: the run registers it anew when the registered class
 // identifier is not this program's, then starts the registered server's command line.
 bool applicationCanStart()
 {
     bool ok = true;
-    if (!Registration::isCurrent()) {
+    const bool registered = Registration::isCurrent();
+    // The run reads the settings file for the application, and writes it when it registers
+    // the application anew: a file in the way (a FIFO, a folder, no permission) stops it.
+    const QString settings = SettingsStore::instance().filePath();
+    const QByteArray name = QFile::encodeName(settings);
+    if (QFileInfo::exists(settings)) {
+        const bool regular = QFileInfo(settings).isFile();
+        if (!regular || ::access(name.constData(), R_OK) != 0) {
+            const QString reason = regular ? QString::fromLocal8Bit(std::strerror(errno))
+                                           : QStringLiteral("not a regular file");
+            MessageReporter::reportText(
+                QStringLiteral("The settings file \"%1\" cannot be read (%2).")
+                    .arg(settings, reason));
+            return false;
+        }
+        if (!registered && ::access(name.constData(), W_OK) != 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            MessageReporter::reportText(
+                QStringLiteral("The settings file \"%1\" cannot be written (%2), so the statistics "
+                               "application cannot be registered.")
+                    .arg(settings, reason));
+            return false;
+        }
+    }
+    if (!registered) {
         if (QFileInfo(Registration::registerProgram(Platform::programFolder())).isExecutable())
             return true;
         MessageReporter::report(QString(), MessageId::CannotRegister);
@@ -84,15 +176,28 @@ bool JobCheck::beforeRun(const JobDocument &job, Mode mode)
         }
         for (int i = 0; i < job.syntaxFiles.size(); ++i) {
             const QString &path = job.syntaxFiles.at(i);
-            if (readableFile(path))
+            if (readableFile(path)) {
+                // A check also looks into the files: what they insert must be there.
+                if (mode == Mode::EveryProblem && !insertedFilesReadable(path))
+                    ok = false;
                 continue;
-            MessageReporter::report(path, MessageId::FileNotFound);
+            }
+            if (const QString cause = syntaxFileProblem(path); cause.isEmpty())
+                MessageReporter::report(path, MessageId::FileNotFound);
+            else
+                MessageReporter::reportText(path + QLatin1Char(' ') +
+                                            StringTable::text(MessageId::FileNotFound) +
+                                            QLatin1Char('\n') + cause);
             if (!found([i](JobView &view) { view.focusSyntaxFile(i); }))
                 return false;
         }
     }
 
     if (!FileChecks::outputFolderCheck(job.outputFolder.trimmed())) {
+        if (!found([](JobView &view) { view.selectOutputFolder(); }))
+            return false;
+    } else if (const QString own = OutputClash::find(job); !own.isEmpty()) {
+        MessageReporter::reportText(OutputClash::message(own));
         if (!found([](JobView &view) { view.selectOutputFolder(); }))
             return false;
     }
@@ -125,9 +230,13 @@ bool JobCheck::checkJobFile(const QString &path, const MacroOverrides::Values &v
     case JobFileReader::Outcome::Read:
         break;
     }
+    // As a run knows the job: its outputs are named after the job file.
+    job.strRealFileName = path;
+    job.setTitle(path);
     bool ok = beforeRun(job, Mode::EveryProblem);
     ok = applicationCanStart() && ok;
     ok = MacroOverrides::reportUndefined(job.macros, values) && ok;
+    ok = privateFolderPossible() && ok;
     return ok;
 }
 

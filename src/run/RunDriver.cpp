@@ -14,6 +14,7 @@
 #include "Platform.h"
 #include "ProgramSettings.h"
 #include "Registration.h"
+#include "RunCopyPlaces.h"
 #include "RunHost.h"
 #include "ServerConnection.h"
 #include "ServerTable.h"
@@ -101,18 +102,19 @@ void finish(RunHost *host)
         host->restoreMainWindow();
 }
 
-// The generic failure outside the application steps: message 163 and the run ends where it
-// is, without the finishing steps.
-void endWithGenericFailure()
-{
-    MessageReporter::report(QString(), MessageId::CannotSaveOutput);
-    QFile::remove(RunDriver::runCopyPath());
-}
-
-// When the application misbehaved, its cause follows the message on the next line.
+// When the application misbehaved or gave its reason, the cause follows the message on the
+// next line, so the log says what the message alone cannot.
 void reportWithCause(const QString &text, int id, const QString &cause)
 {
     MessageReporter::reportWithCause(text, id, cause);
+}
+
+// The generic failure outside the application steps: message 163 (with the application's
+// reason) and the run ends where it is, without the finishing steps.
+void endWithGenericFailure(const QString &cause = QString())
+{
+    reportWithCause(QString(), MessageId::CannotSaveOutput, cause);
+    QFile::remove(RunDriver::runCopyPath());
 }
 
 QString causeOf(const AutoApplication &app)
@@ -222,7 +224,12 @@ private:
         if (ran.ok)
             return true;
         m_app->Quit();
-        reportWithCause(QString(), MessageId::SyntaxFailed, causeOf(*m_app));
+        // The application's own reason (its file and line) when it did not misbehave.
+        const QString cause = causeOf(*m_app);
+        reportWithCause(QString(), MessageId::SyntaxFailed,
+                        cause.isEmpty() ? RunCopyPlaces::told(ran.text, RunDriver::runCopyPath(),
+                                                              m_job.syntaxFiles)
+                                        : cause);
         finish(m_state.host);
         return false;
     }
@@ -230,15 +237,15 @@ private:
     bool processOutput()
     {
         QStringList skipped;
-        const bool generic =
-            OutputProcessor::process(*m_app, m_options, m_job, m_visible, &m_document, &skipped)
-                .isEFail();
+        const CallResult result =
+            OutputProcessor::process(*m_app, m_options, m_job, m_visible, &m_document, &skipped);
+        const bool generic = result.isEFail();
         // A skipped output step is not hidden: an unattended run that lost its output must
         // not look like a success.
         for (const QString &text : skipped)
             MessageReporter::reportText(text);
         if (generic) {
-            endWithGenericFailure();
+            endWithGenericFailure(result.text);
             keepApplication();
             return false;
         }

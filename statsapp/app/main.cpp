@@ -94,6 +94,8 @@ int main(int argc, char *argv[])
 {
     if (const std::optional<int> status = Usage::answer(Usage::Program::Darerur, argc, argv))
         return *status;
+    // Past a file size limit a write fails and is reported like a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     // A run builds large output texts that grow step by step. Keeping big blocks on the heap
     // instead of mapping and unmapping each one spares a fresh process most of its page
     // faults (a long-running process reaches the same state by itself).

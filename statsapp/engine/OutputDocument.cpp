@@ -1,10 +1,11 @@
 #include "OutputDocument.h"
 
+#include "AtomicFile.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -231,18 +232,5 @@ QByteArray OutputDocument::toRtf() const
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)
 {
-    QSaveFile file(path);
-    auto fail = [&](const QString &reason) {
-        if (error)
-            *error = path + QStringLiteral(": ") + reason;
-        file.cancelWriting();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(data) != data.size())
-        return fail(file.errorString());
-    if (!file.commit())
-        return fail(file.errorString());
-    return true;
+    return AtomicFile::write(path, data, error);
 }

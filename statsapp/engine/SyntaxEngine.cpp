@@ -2,6 +2,7 @@
 
 #include "LineReader.h"
 #include "OutputDocument.h"
+#include "SyntaxFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -250,17 +251,16 @@ QString SyntaxEngine::macroValue(const QString &name) const
 
 SyntaxEngine::Outcome SyntaxEngine::runFile(const QString &path, bool batch, bool stopOnError)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray text;
+    if (QString reason; !SyntaxFile::read(path, &text, &reason)) {
         Outcome outcome;
         outcome.ok = false;
-        outcome.errorText = QStringLiteral("cannot read the syntax file ") + path +
-                            QStringLiteral(": ") + file.errorString();
+        outcome.errorText = QStringLiteral("cannot read the syntax file ") + reason;
         outcome.errorCount = 1;
         m_output->add(OutputItem::Error, outcome.errorText);
         return outcome;
     }
-    const QStringList lines = splitLines(file.readAll());
+    const QStringList lines = splitLines(text);
     m_macros.clear();
     m_errors = 0;
     m_stopText.clear();
@@ -427,14 +427,12 @@ SyntaxEngine::Result SyntaxEngine::insertFile(const QString &text, bool includeF
                      .arg(path);
         return Result::Failed;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("INSERT FILE cannot read ") + path + QStringLiteral(": ") +
-                 file.errorString();
+    QByteArray inserted;
+    if (QString reason; !SyntaxFile::read(path, &inserted, &reason)) {
+        *error = QStringLiteral("INSERT FILE cannot read ") + reason;
         return Result::Failed;
     }
-    const QStringList lines = splitLines(file.readAll());
-    file.close();
+    const QStringList lines = splitLines(inserted);
     if (!runLines(lines, path, QFileInfo(path).absolutePath(), batch, stop, depth + 1))
         return Result::FailedRecorded;
     return Result::Done;

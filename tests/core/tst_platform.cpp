@@ -264,9 +264,17 @@ void TestPlatform::privateTempFolder()
     QVERIFY(QFileInfo(again).isDir());
     Platform::removePrivateTempFolder();
 
-    // A temporary folder that cannot hold it: the files go there and fail there.
+    QCOMPARE(Platform::privateTempFolderProblem(), QString());
+
+    // A temporary folder that cannot hold it: nothing lands in the temporary folder itself
+    // (where a planted link could be followed), and the problem names the folder.
     ScopedEnv missing("TMPDIR", QFile::encodeName(dir.filePath("missing")));
-    QCOMPARE(Platform::privateTempFolder(), dir.filePath("missing") + "/");
+    const QString unusable = Platform::privateTempFolder();
+    QVERIFY2(!unusable.startsWith(dir.path()), qPrintable(unusable));
+    QVERIFY(!QFile(unusable + "newfile1.qpj").open(QIODevice::WriteOnly));
+    QCOMPARE(Platform::privateTempFolderProblem(),
+             "The private temporary folder cannot be made in \"" + dir.filePath("missing") +
+                 "/\" (No such file or directory).");
 }
 
 // Only folders of ended processes of this user go; running ones, links and other names stay.

@@ -131,6 +131,21 @@ void TestHardening::misbehavingApplication_data()
         << Setup([](ScriptedServer &s) { s.hangDuring(QStringLiteral("GetServerManager")); })
         << "Unable to connect to Qorv server."
         << "The application did not answer within 1.5 s; it was ended.";
+    const QString ended = QStringLiteral("The application did not answer within 1.5 s; it was "
+                                         "ended.");
+    // Every call but the work itself has the bound, not only the first.
+    QTest::newRow("hangs at LogOn")
+        << Setup([](ScriptedServer &s) { s.hangDuring(QStringLiteral("LogOn")); })
+        << "Unable to connect to Qorv server." << ended;
+    QTest::newRow("hangs at GetOptions")
+        << Setup([](ScriptedServer &s) { s.hangDuring(QStringLiteral("GetOptions")); })
+        << "Unable to load Qorv Data Editor document window." << ended;
+    QTest::newRow("hangs at SetVisible")
+        << Setup([](ScriptedServer &s) { s.hangDuring(QStringLiteral("SetVisible")); })
+        << "Unable to load Qorv Data Editor document window." << ended;
+    QTest::newRow("hangs at Close")
+        << Setup([](ScriptedServer &s) { s.hangDuring(QStringLiteral("Close")); }) << ended
+        << QString();
     QTest::newRow("hangs at Quit")
         << Setup([](ScriptedServer &s) { s.hangDuring(QStringLiteral("Quit")); })
         << "The application did not answer within 1.5 s; it was ended." << QString();

@@ -1,8 +1,11 @@
 #include "OutputDocument.h"
 #include "SyntaxEngine.h"
+#include "SyntaxFile.h"
 #include "TestEnvironment.h"
 
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -40,6 +43,8 @@ private Q_SLOTS:
     void insertFileRunsWithItsOwnRules();
     void insertFileDoesNotRecurseForever();
     void readsWindows1252Lines();
+    void insertedFileIsDecodedOrRefused_data();
+    void insertedFileIsDecodedOrRefused();
 };
 
 void TestDarerurEngine::splitsCommandsByTheSyntaxRules_data()
@@ -229,6 +234,71 @@ void TestDarerurEngine::readsWindows1252Lines()
     const QByteArray unassigned = "ECHO '\x81\x8D\x8F\x90\x9D \xE9'.";
     QCOMPARE(SyntaxEngine::splitLines(unassigned),
              QStringList{QStringLiteral("ECHO '\u0081\u008D\u008F\u0090\u009D \u00E9'.")});
+}
+
+namespace {
+enum InsertedKind
+{
+    Bytes,
+    Fifo,
+    Folder,
+    TooLarge,
+};
+} // namespace
+
+void TestDarerurEngine::insertedFileIsDecodedOrRefused_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected"); // the text item, or a part of the error
+    const QString greeting = QStringLiteral("Gr\u00fc\u00dfe");
+    const QString echo = QStringLiteral("ECHO '%1'.\r\n").arg(greeting);
+    QByteArray le("\xFF\xFE", 2);
+    le += QByteArray(reinterpret_cast<const char *>(echo.utf16()), echo.size() * 2);
+    QByteArray be("\xFE\xFF", 2);
+    for (const QChar c : echo)
+        be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    QTest::newRow("UTF-16 LE") << int(Bytes) << le << greeting;
+    QTest::newRow("UTF-16 BE") << int(Bytes) << be << greeting;
+    QTest::newRow("UTF-8 with its mark")
+        << int(Bytes) << ("\xEF\xBB\xBF" + echo.toUtf8()) << greeting;
+    QTest::newRow("UTF-16 with an odd last byte")
+        << int(Bytes) << QByteArray(le + "\x41") << greeting;
+    QTest::newRow("FIFO") << int(Fifo) << QByteArray() << "part.qsy: it is not a regular file";
+    QTest::newRow("folder") << int(Folder) << QByteArray() << "part.qsy: it is a folder";
+    QTest::newRow("past the size bound")
+        << int(TooLarge) << QByteArray() << "part.qsy: it is larger than 64 MB";
+}
+
+void TestDarerurEngine::insertedFileIsDecodedOrRefused()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    TestEnvironment env;
+    const QString part = env.path(QStringLiteral("part.qsy"));
+    if (kind == Bytes)
+        env.writeFile(QStringLiteral("part.qsy"), bytes);
+    else if (kind == Fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(part).constData(), 0600), 0);
+    else if (kind == Folder)
+        QVERIFY(QDir().mkpath(part));
+    else
+        QVERIFY(QFile(env.writeFile(QStringLiteral("part.qsy"), "ECHO 'x'.\n"))
+                    .resize(SyntaxFile::SizeLimit + 1)); // sparse: nothing is really written
+    const QString main =
+        env.writeFile(QStringLiteral("main.qsy"), "INSERT FILE='part.qsy' ERROR=STOP.\n");
+    OutputDocument doc;
+    SyntaxEngine engine(&doc);
+    const SyntaxEngine::Outcome outcome = engine.runFile(main, false, true);
+    if (kind == Bytes) {
+        QVERIFY2(outcome.ok, qPrintable(outcome.errorText));
+        QVERIFY2(texts(doc.items, OutputItem::Text).first().startsWith(expected),
+                 qPrintable(texts(doc.items, OutputItem::Text).join(QLatin1Char('|'))));
+    } else {
+        QVERIFY(!outcome.ok);
+        QVERIFY2(outcome.errorText.contains(expected), qPrintable(outcome.errorText));
+    }
 }
 
 QTEST_MAIN(TestDarerurEngine)

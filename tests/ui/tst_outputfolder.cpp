@@ -188,8 +188,13 @@ void TestOutputFolder::refusedFolderGoesBackToWhereTheChooserOpened()
         QVERIFY(QDir().rmdir(locked));
     QTest::mouseClick(child<QPushButton>(&chooser, "cmdOk"), Qt::LeftButton);
     const QString text = StringTable::text(message);
-    QCOMPARE(m_env->interaction().boxTexts(),
-             QStringList{readOnly ? locked + QLatin1Char(' ') + text : text});
+    // The message that names no folder says on its next line which one.
+    const QString shown =
+        readOnly
+            ? QString(locked + QLatin1Char(' ') + text)
+            : QString(text +
+                      QStringLiteral("\nThe output folder \"%1\" does not exist.").arg(locked));
+    QCOMPARE(m_env->interaction().boxTexts(), QStringList{shown});
     // Back to the process's folder, where the lists stood when the chooser was made.
     QCOMPARE(chooser.path(), work());
     QCOMPARE(child<QLabel>(&chooser, "lblPath")->text(), work());
