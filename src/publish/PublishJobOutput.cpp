@@ -5,6 +5,7 @@
 #include "JobRecord.h"
 #include "MessageReporter.h"
 #include "PublishRecord.h"
+#include "StringTable.h"
 
 namespace {
 constexpr int ShownResultLength = 256;
@@ -35,7 +36,13 @@ void PublishJobOutput(JobRecord &job, PublishRecord &publish, AutoDocument &view
     // so an unattended run never hides it.
     AppState &state = AppState::instance();
     if (result.isEmpty()) {
-        MessageReporter::report(QString(), 316);
+        // darerur's reason (server not running, no answer in time, redirect refused) follows
+        // the message on the next line.
+        if (!called.ok && !called.text.isEmpty())
+            MessageReporter::reportText(StringTable::text(316) + QStringLiteral("\r\n") +
+                                        called.text);
+        else
+            MessageReporter::report(QString(), 316);
         return;
     }
     if (result.size() <= ShownResultLength) {
