@@ -22,13 +22,24 @@ HttpConnection::HttpConnection(HttpServer *server, QTcpSocket *socket)
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::timedOut);
     connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::readAvailable);
-    connect(socket, &QTcpSocket::disconnected, this, [this] {
-        m_timer.stop();
-        m_server->connectionClosed();
-        deleteLater();
+    connect(socket, &QTcpSocket::disconnected, this, &HttpConnection::finish);
+    // A failed TLS handshake or a reset may end the socket without "disconnected".
+    connect(socket, &QTcpSocket::errorOccurred, this, [this] {
+        if (m_socket->state() == QAbstractSocket::UnconnectedState)
+            finish();
     });
     m_request.peer = socket->peerAddress();
     arm(State::Idle);
+}
+
+void HttpConnection::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_timer.stop();
+    m_server->connectionClosed();
+    deleteLater();
 }
 
 void HttpConnection::arm(State state)
@@ -58,6 +69,7 @@ void HttpConnection::timedOut()
     case State::Idle:
     case State::Closing:
         m_socket->abort();
+        finish();
         break;
     case State::Head:
         refuse(408, QStringLiteral("the request head did not arrive in time"));

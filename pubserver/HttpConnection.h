@@ -31,6 +31,8 @@ private:
     void refuse(int status, const QString &why);
     void timedOut();
     void arm(State state);
+    // Once per connection, whichever way it ends.
+    void finish();
 
     HttpServer *m_server;
     QTcpSocket *m_socket;
@@ -41,4 +43,5 @@ private:
     QByteArray m_target;
     qint64 m_bodyLength = 0;
     bool m_keepAlive = true;
+    bool m_finished = false;
 };

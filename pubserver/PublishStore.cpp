@@ -116,9 +116,12 @@ bool PublishStore::open(const DataFolder &folder, QString *error)
 {
     const QString path = QDir(folder.path()).filePath(QString::fromLatin1(FileName));
     QString why;
-    if (!folder.checkPlainFile(QString::fromLatin1(FileName), &why)) {
-        *error = QStringLiteral("refusing the database %1: %2").arg(path, why);
-        return false;
+    // SQLite opens its journal files by name: none of them may be a planted link either.
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        if (!folder.checkPlainFile(QString::fromLatin1(FileName) + QLatin1String(suffix), &why)) {
+            *error = QStringLiteral("refusing the database %1: %2").arg(path, why);
+            return false;
+        }
     }
     const bool existed = QFile::exists(path);
     const QByteArray native = QFile::encodeName(path);

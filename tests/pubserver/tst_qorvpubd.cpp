@@ -355,6 +355,10 @@ void TestQorvpubd::refusedStarts()
         QDir().mkpath(dir.filePath(QStringLiteral("elsewhere")));
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere")),
                             data + QStringLiteral("/documents")));
+    } else if (damage == u"journal") {
+        QVERIFY(write(dir.filePath(QStringLiteral("victim")), "keep me"));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("victim")),
+                            data + QStringLiteral("/state.sqlite-wal")));
     } else {
         QVERIFY(write(data + QStringLiteral("/documents.json"), "[{\"id\":1,"));
     }
