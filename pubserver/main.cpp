@@ -220,6 +220,14 @@ int main(int argc, char **argv)
             .arg(port)
             .arg(options.users.size())
             .arg(folder.path(), options.publicUrl));
+    if (!tls && !address.isLoopback())
+        writeLog(QStringLiteral("warning: without --cert and --key, logins and passwords cross "
+                                "the network unencrypted"));
+    if (!parser.isSet(publicUrlOption) &&
+        (address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6))
+        writeLog(QStringLiteral("warning: set-up page links name %1; give --public-url with the "
+                                "address users reach the server at")
+                     .arg(options.publicUrl));
     quitOnStopSignals(&app);
     const int status = app.exec();
     writeLog(QStringLiteral("stopped"));

@@ -426,6 +426,11 @@ void TestQorvpubd::idleConnectionsAreClosed()
     Server server(dataFolder(dir), {QStringLiteral("--idle-timeout"), QStringLiteral("2")},
                   QStringLiteral("ulimit -n 1024"));
     QVERIFY(server.waitUntilListening());
+    // A head that never ends is answered 408 and closed, like an idle connection.
+    QTcpSocket slow;
+    slow.connectToHost(QHostAddress::LocalHost, server.port());
+    QVERIFY(slow.waitForConnected(5000));
+    slow.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
     for (int i = 0; i < Idle; ++i) {
         sockets.push_back(std::make_unique<QTcpSocket>());
@@ -445,6 +450,8 @@ void TestQorvpubd::idleConnectionsAreClosed()
     QVERIFY(clock.elapsed() < 3000);
     // Each one idle is closed after the idle time.
     QTRY_COMPARE_WITH_TIMEOUT(open(), 0, 15000);
+    QTRY_VERIFY(slow.state() == QAbstractSocket::UnconnectedState);
+    QVERIFY(slow.readAll().startsWith("HTTP/1.1 408"));
     QCOMPARE(server.send("GET / HTTP/1.1\r\nAuthorization: " + AnnLogin + "\r\n\r\n").status, 200);
 }
 
