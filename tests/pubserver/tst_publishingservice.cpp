@@ -57,15 +57,16 @@ HttpRequest http(const QByteArray &method, const QString &path, const QUrlQuery 
 // A data folder, its database and the service over them.
 struct Server
 {
-    explicit Server(const QString &path, const QHash<QString, QString> &users = {
-                                             {QStringLiteral("ann"), Secret},
-                                             {QStringLiteral("bob"), QStringLiteral("other")}})
+    explicit Server(const QString &path, bool publicRead = false)
     {
+        const QHash<QString, QString> users{{QStringLiteral("ann"), Secret},
+                                            {QStringLiteral("bob"), QStringLiteral("other")}};
         QString error;
         opened = folder.open(path, &error) && store.open(folder, &error);
         PublishingService::Options options;
         options.users = users;
         options.publicUrl = Base;
+        options.publicRead = publicRead;
         service = std::make_unique<PublishingService>(options, folder, store);
     }
     HttpResponse autoclient(const QUrlQuery &q, const QByteArray &body = {})
@@ -102,6 +103,8 @@ private Q_SLOTS:
     void authenticateAnswers_data();
     void authenticateAnswers();
     void wholeLoop();
+    void whoMayRead_data();
+    void whoMayRead();
     void importsJsonOnce();
     void usersFile();
     void authenticationStringIsSaltedAndSlow();
@@ -242,6 +245,31 @@ void TestPublishingService::wholeLoop()
         QVERIFY(!content.contains(Credentials::credentialText(Secret).toUtf8()));
         QCOMPARE(f.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     }
+}
+
+void TestPublishingService::whoMayRead_data()
+{
+    QTest::addColumn<bool>("publicRead");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::newRow("index") << false << "/" << 401;
+    QTest::newRow("document") << false << "/documents/1" << 401;
+    QTest::newRow("public index") << true << "/" << 200;
+    QTest::newRow("public document") << true << "/documents/1" << 404; // none published
+    QTest::newRow("set-up page stays private") << true << "/setup" << 401;
+    QTest::newRow("unknown path") << true << "/state.sqlite" << 404;
+}
+
+void TestPublishingService::whoMayRead()
+{
+    QFETCH(bool, publicRead);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    Server server(dir.path(), publicRead);
+    const HttpResponse r = server.service->handle(http("GET", path));
+    QCOMPARE(r.status, status);
+    QCOMPARE(headerOf(r, "WWW-Authenticate").isEmpty(), status != 401);
 }
 
 void TestPublishingService::importsJsonOnce()
