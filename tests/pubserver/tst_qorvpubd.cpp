@@ -116,6 +116,11 @@ public:
                                 args);
         }
     }
+    void killHard()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
     ~Server()
     {
         m_process.terminate();
@@ -196,6 +201,7 @@ private Q_SLOTS:
     void refusedStarts();
     void plantedLinkIsNotWrittenThrough();
     void replayAfterRevokeIsRefused();
+    void acknowledgedDocumentsSurviveKill();
     void idleConnectionsAreClosed();
     void tlsWithTestAuthority();
 };
@@ -409,6 +415,24 @@ void TestQorvpubd::replayAfterRevokeIsRefused()
     QCOMPARE(
         server.send("GET /documents/3 HTTP/1.1\r\nAuthorization: " + AnnLogin + "\r\n\r\n").status,
         404);
+}
+
+void TestQorvpubd::acknowledgedDocumentsSurviveKill()
+{
+    QTemporaryDir dir;
+    {
+        Server server(dataFolder(dir));
+        QVERIFY(server.prepare());
+        QVERIFY(server.send(publishRequest("<p>second</p>")).body.contains("document 2"));
+        server.killHard();
+    }
+    Server again(dataFolder(dir));
+    QVERIFY(again.waitUntilListening());
+    const Answer doc =
+        again.send("GET /documents/2 HTTP/1.1\r\nAuthorization: " + AnnLogin + "\r\n\r\n");
+    QCOMPARE(doc.status, 200);
+    QVERIFY(doc.body.startsWith("<p>second</p>"));
+    QVERIFY(again.send(publishRequest("<p>third</p>")).body.contains("document 3"));
 }
 
 void TestQorvpubd::idleConnectionsAreClosed()
