@@ -11,7 +11,7 @@ set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
 # Debian keeps them.
 find_program(QORV_GZIP gzip REQUIRED)
 set(compressed)
-foreach(file qorvprod.1 darerur.1 changelog)
+foreach(file qorvprod.1 darerur.1 qorvpubd.1 changelog)
     configure_file(${QORV_PACKAGING_DIR}/${file} ${packaging_out}/${file} @ONLY)
     add_custom_command(OUTPUT ${packaging_out}/${file}.gz
         COMMAND ${QORV_GZIP} -9 -n -k -f ${packaging_out}/${file}
@@ -20,7 +20,7 @@ foreach(file qorvprod.1 darerur.1 changelog)
     list(APPEND compressed ${packaging_out}/${file}.gz)
 endforeach()
 add_custom_target(qorv_packaging_files ALL DEPENDS ${compressed})
-install(FILES ${packaging_out}/qorvprod.1.gz ${packaging_out}/darerur.1.gz
+install(FILES ${packaging_out}/qorvprod.1.gz ${packaging_out}/darerur.1.gz ${packaging_out}/qorvpubd.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${QORV_PACKAGING_DIR}/qorv-jobwright.desktop

@@ -53,7 +53,7 @@ else
 fi
 
 # Manual pages: no warning from groff or man.
-for page in qorvprod darerur; do
+for page in qorvprod darerur qorvpubd; do
     file=$share/man/man1/$page.1.gz
     warnings=$( { zcat "$file" | groff -ww -z -man; } 2>&1) || warnings+=" (groff failed)"
     warnings+=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
@@ -119,7 +119,8 @@ contents=$(dpkg-deb -c "$deb")
 echo "$contents"
 for path in ./usr/lib/qorv/qorvprod ./usr/lib/qorv/darerur ./usr/lib/qorv/qorvprod.inf \
     ./usr/lib/qorv/Qorvprod.Hlp ./usr/bin/qorvprod ./usr/share/man/man1/qorvprod.1.gz \
-    ./usr/share/man/man1/darerur.1.gz ./usr/share/applications/qorv-jobwright.desktop \
+    ./usr/share/man/man1/darerur.1.gz ./usr/share/man/man1/qorvpubd.1.gz \
+    ./usr/share/applications/qorv-jobwright.desktop \
     ./usr/share/mime/packages/qorv-jobwright.xml \
     ./usr/share/icons/hicolor/scalable/apps/qorv-jobwright.svg \
     ./usr/share/icons/hicolor/48x48/apps/qorv-jobwright.png \

@@ -1,79 +1,72 @@
 #pragma once
 
+#include "HttpServer.h"
+#include "LoginThrottle.h"
+#include "PublishStore.h"
+
 #include <QByteArray>
-#include <QDateTime>
 #include <QHash>
-#include <QList>
 #include <QString>
 #include <QUrlQuery>
 
-// The reference publishing server's logic, without the HTTP layer: its users, the job
-// configurations registered through "authenticate" and confirmed on the set-up page, and the
-// documents published to them. Configurations and documents are kept in the data folder;
-// passwords are only ever held in memory.
+class DataFolder;
+
+// The reference publishing server's logic over its HTTP requests: the users, the job
+// configurations registered through "authenticate" and confirmed on the set-up page, the
+// documents published to them, and who may see what. Passwords are only held in memory.
 class PublishingService
 {
 public:
-    struct Response
+    struct Options
     {
-        int status = 200;
-        QByteArray contentType = "text/plain; charset=utf-8";
-        QByteArray body;
+        QHash<QString, QString> users; // name to password
+        QString publicUrl;             // "https://host:port/", for the set-up page link
+        bool publicRead = false;       // the index and documents need no login
+        LoginThrottle::Policy throttle;
     };
 
-    struct Configuration
-    {
-        QString guid;
-        QString user;
-        QString job; // the name given on the set-up page
-        bool confirmed = false;
-        QDateTime created;
-    };
-
-    struct Document
-    {
-        int id = 0;
-        QString guid;
-        QString job;
-        QString user;
-        QString title;
-        QDateTime published;
-    };
-
-    // users: name to password. Reads what the data folder holds already.
-    PublishingService(const QString &dataFolder, const QHash<QString, QString> &users);
+    // folder and store stay owned by the caller and must outlive the service.
+    PublishingService(const Options &options, const DataFolder &folder, PublishStore &store);
 
     // Reads "name:password" lines (blank lines and lines starting with "#" are skipped).
     static bool readUsersFile(const QString &path, QHash<QString, QString> *users, QString *error);
 
-    // GET or POST autoclient?type=authenticate|confirm|publish&...; baseUrl is the address
-    // the client used to reach the server ("http://host:port/"), for the set-up page link.
-    Response autoclient(const QUrlQuery &query, const QByteArray &body, const QString &baseUrl);
-    Response setupPage(const QString &guid) const;
-    // The set-up page's form: configid and job.
-    Response confirmSetup(const QByteArray &formBody);
-    Response indexPage() const;
-    Response document(const QString &id) const;
+    HttpResponse handle(const HttpRequest &request);
 
-    QList<Configuration> configurations() const { return m_configurations; }
-    QList<Document> documents() const { return m_documents; }
-    // One line describing the last request, for the server's log: never a password.
-    QString lastLogLine() const { return m_logLine; }
+    static constexpr int IndexPageSize = 100;
 
 private:
-    Response authenticate(const QUrlQuery &query, const QString &baseUrl);
-    Response confirm(const QUrlQuery &query);
-    Response publish(const QUrlQuery &query, const QByteArray &body);
-    // Decodes username (and password when wanted) and checks them: a 400 or 401 response
-    // when they do not pass, otherwise status 0.
-    Response checkUser(const QUrlQuery &query, bool withPassword, QString *user);
-    Configuration *find(const QString &guid);
-    const Configuration *find(const QString &guid) const;
-    bool save();
+    enum class Login
+    {
+        Passed,
+        Refused,
+        LockedOut,
+    };
 
-    QString m_folder;
-    QHash<QString, QString> m_users;
-    QList<Configuration> m_configurations;
-    QList<Document> m_documents;
-    QString m_logLine;
+    HttpResponse autoclient(const HttpRequest &request);
+    HttpResponse authenticate(const QUrlQuery &query, const QString &peer);
+    HttpResponse confirm(const QUrlQuery &query, const QString &peer);
+    HttpResponse publish(const QUrlQuery &query, const QByteArray &body, const QString &peer);
+    HttpResponse setupPage(const QString &user, const QString &guid);
+    HttpResponse confirmSetup(const QString &user, const QUrlQuery &form);
+    HttpResponse revoke(const QString &user, const QUrlQuery &form);
+    HttpResponse indexPage(const QString &user, const QUrlQuery &query) const;
+    HttpResponse document(const QString &id) const;
+
+    // The credentials of an autoclient request: a 400 when they are missing or malformed,
+    // a 401 or 429 when they do not pass, otherwise status 0.
+    HttpResponse checkCredentials(const QUrlQuery &query, const QString &peer, QString *user);
+    Login login(const QString &user, const QString &password, const QString &peer,
+                HttpResponse *refusal);
+    // The Basic login of a page request; false with the answer to give.
+    bool pageLogin(const HttpRequest &request, QString *user, HttpResponse *refusal);
+    QString csrfToken(const QString &user) const;
+    QString expectedAuthentication(const QString &guid, const QString &user);
+
+    Options m_options;
+    const DataFolder &m_folder;
+    PublishStore &m_store;
+    LoginThrottle m_throttle;
+    QByteArray m_secret;                      // keys the forms' CSRF tokens; new at every start
+    QHash<QString, QString> m_authentication; // configuration GUID to its string
 };

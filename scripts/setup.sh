@@ -20,7 +20,7 @@ if [[ -n "${QORV_WERROR:-}" ]]; then
 fi
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
-          libgl-dev qt6-httpserver-dev qt6-websockets-dev libcurl4-openssl-dev libbenchmark-dev
+          libgl-dev libsqlite3-dev openssl libcurl4-openssl-dev libbenchmark-dev
           xvfb xauth fonts-dejavu-core python3)
 scripts/install-missing.sh "${packages[@]}"
 

@@ -5,6 +5,7 @@
 #include "MessageIds.h"
 #include "MessageReporter.h"
 #include "PublishRecord.h"
+#include "StringTable.h"
 
 namespace {
 constexpr int ShownResultLength = 256;
@@ -34,7 +35,13 @@ void PublishJobOutput(JobDocument &job, PublishRecord &publish, AutoDocument &vi
     // A failed publication is reported in every mode: in a silent run it goes to the log,
     // so an unattended run never hides it.
     if (result.isEmpty()) {
-        MessageReporter::report(QString(), MessageId::PublishFailed);
+        // darerur's reason (server not running, no answer in time, redirect refused) follows
+        // the message on the next line.
+        if (!called.ok && !called.text.isEmpty())
+            MessageReporter::reportText(StringTable::text(MessageId::PublishFailed) +
+                                        QStringLiteral("\r\n") + called.text);
+        else
+            MessageReporter::report(QString(), MessageId::PublishFailed);
         return;
     }
     if (result.size() <= ShownResultLength) {

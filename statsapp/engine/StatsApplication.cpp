@@ -1,19 +1,10 @@
 #include "StatsApplication.h"
 
+#include "Credentials.h"
 #include "HttpClient.h"
 #include "PublisherAddress.h"
 
-#include <QCryptographicHash>
 #include <QUrl>
-
-#include <algorithm>
-#include <cctype>
-
-namespace {
-
-const QByteArray CredentialKey = "Qorv-darerur-credential";
-
-} // namespace
 
 bool StatsApplication::logOn(const QString &user, const QString &password, int flag,
                              QString *diagnostic)
@@ -48,33 +39,17 @@ bool StatsApplication::saveAs(DocumentKind kind, const QString &path, QString *e
 
 QString StatsApplication::credentialText(const QString &credential)
 {
-    QByteArray bytes = credential.toUtf8();
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        bytes[i] = char(bytes.at(i) ^ CredentialKey.at(i % CredentialKey.size()));
-    return QString::fromLatin1(bytes.toHex().toUpper());
+    return Credentials::credentialText(credential);
 }
 
 QString StatsApplication::decodeCredentialText(const QString &text, bool *ok)
 {
-    const QByteArray hex = text.toLatin1();
-    const bool valid = hex.size() % 2 == 0 && std::all_of(hex.begin(), hex.end(), [](char c) {
-                           return isxdigit(uchar(c));
-                       });
-    if (ok)
-        *ok = valid;
-    if (!valid)
-        return QString();
-    QByteArray bytes = QByteArray::fromHex(hex);
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        bytes[i] = char(bytes.at(i) ^ CredentialKey.at(i % CredentialKey.size()));
-    return QString::fromUtf8(bytes);
+    return Credentials::decodeCredentialText(text, ok);
 }
 
 QString StatsApplication::authenticationString(const QString &guid, const QString &password)
 {
-    const QByteArray data = guid.toUtf8() + '\n' + password.toUtf8();
-    return QString::fromLatin1(
-        QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().toUpper());
+    return Credentials::authenticationString(guid, password);
 }
 
 OutputDocument StatsApplication::selectedForPublishing(const OutputDocument &doc, int selector)

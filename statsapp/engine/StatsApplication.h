@@ -36,11 +36,9 @@ public:
     // The Viewer document is saved in its own format, the Zavod Idezuv document as RTF.
     bool saveAs(DocumentKind kind, const QString &path, QString *error);
 
-    // A reversible text standing for a credential: hexadecimal digits only, so it can go into
-    // an address unchanged. Not encryption: it keeps the credential out of plain sight.
+    // The shared credential texts and authentication string (Credentials.h).
     static QString credentialText(const QString &credential);
     static QString decodeCredentialText(const QString &text, bool *ok = nullptr);
-    // SHA-256 of the configuration GUID, a line feed and the password, in upper-case hex.
     static QString authenticationString(const QString &guid, const QString &password);
 
     // Publishes the Viewer document (as HTML, the items the selector chooses) to the

@@ -1,19 +1,23 @@
 // Whole-program publishing: an unattended run of a job with publishing set, against darerur
-// and the reference publishing server started here, leaves the document on the server; a
-// server that refuses it makes the run report the failure and end with status 1.
+// and the reference publishing server started here, leaves the document on the server, also
+// through a redirect; a server that refuses it or is gone makes the run report the failure,
+// with darerur's reason, and end with status 1.
+#include "Credentials.h"
 #include "HttpClient.h"
 #include "ProgramRunner.h"
 #include "ScriptedHttpServer.h"
 #include "SettingsStore.h"
-#include "StatsApplication.h"
 #include "StringTable.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 #include <QUrl>
+
+#include <memory>
 
 namespace {
 const QString Guid = QStringLiteral("A1B2C3D4E5F60718293A4B5C6D7E8F90");
@@ -97,11 +101,20 @@ QString get(const QString &url)
     return QString::fromUtf8(HttpClient::get(url.toUtf8(), 1 << 20).body);
 }
 
+// The server's pages need the user's login, given here in the address.
+QString withLogin(const QString &url)
+{
+    QUrl u(url);
+    u.setUserName(User);
+    u.setPassword(Password);
+    return u.toString(QUrl::FullyEncoded);
+}
+
 QString credentialRequest(const QString &server, const QString &type)
 {
     return server + QStringLiteral("autoclient?type=") + type + QStringLiteral("&configid=") +
-           Guid + QStringLiteral("&username=") + StatsApplication::credentialText(User) +
-           QStringLiteral("&password=") + StatsApplication::credentialText(Password);
+           Guid + QStringLiteral("&username=") + Credentials::credentialText(User) +
+           QStringLiteral("&password=") + Credentials::credentialText(Password);
 }
 } // namespace
 
@@ -111,23 +124,28 @@ class TestPublishing : public QObject
 private Q_SLOTS:
     void runPublishesToTheServer_data();
     void runPublishesToTheServer();
+    void redirectedUploadStaysAPost();
 };
 
 void TestPublishing::runPublishesToTheServer_data()
 {
-    QTest::addColumn<bool>("rightAuthentication");
-    QTest::newRow("published") << true;
-    QTest::newRow("refused") << false;
+    QTest::addColumn<QString>("scenario");
+    QTest::newRow("published") << "published";
+    QTest::newRow("refused") << "refused";
+    QTest::newRow("server gone") << "gone";
 }
 
 void TestPublishing::runPublishesToTheServer()
 {
-    QFETCH(bool, rightAuthentication);
+    QFETCH(QString, scenario);
+    const bool rightAuthentication = scenario != u"refused";
 
     TestEnvironment env;
     const QString data = env.path(QStringLiteral("serverdata"));
-    PublishingServer server(data);
+    auto running = std::make_unique<PublishingServer>(data);
+    PublishingServer &server = *running;
     QVERIFY(server.waitUntilListening());
+    const QString serverUrl = server.url();
     SettingsStore &store = SettingsStore::instance();
     store.write(SettingsStore::Hive::CurrentUser, QStringLiteral("Software\\Qorv\\Publish to Web"),
                 QStringLiteral("PublishtoWeb"), QStringLiteral("True"));
@@ -137,10 +155,13 @@ void TestPublishing::runPublishesToTheServer()
     // Configure as a person would: register, confirm on the set-up page, ask.
     const QString setup = get(credentialRequest(server.url(), QStringLiteral("authenticate")));
     QCOMPARE(setup, server.url() + QStringLiteral("setup?configid=") + Guid);
-    QVERIFY(get(setup).contains(QStringLiteral("Confirm configuration")));
+    const QString page = get(withLogin(setup));
+    QVERIFY(page.contains(QStringLiteral("Confirm configuration")));
+    static const QRegularExpression token(QStringLiteral("name=\"csrf\" value=\"(\\w+)\""));
     HttpClient::Request form;
-    form.url = (server.url() + QStringLiteral("setup")).toUtf8();
-    form.postBody = "configid=" + Guid.toLatin1() + "&job=Weekly+sales";
+    form.url = withLogin(server.url() + QStringLiteral("setup")).toUtf8();
+    form.postBody = "configid=" + Guid.toLatin1() +
+                    "&job=Weekly+sales&csrf=" + token.match(page).captured(1).toLatin1();
     form.postContentType = "application/x-www-form-urlencoded";
     QVERIFY(HttpClient::perform(form).body.contains("confirmed"));
     QVERIFY(get(credentialRequest(server.url(), QStringLiteral("confirm")))
@@ -151,10 +172,13 @@ void TestPublishing::runPublishesToTheServer()
     const QString syntax = env.writeFile(QStringLiteral("jobs/sales.qsy"),
                                          "TITLE 'Weekly figures'.\nECHO 'total 4711'.\n");
     const QString authentication = rightAuthentication
-                                       ? StatsApplication::authenticationString(Guid, Password)
+                                       ? Credentials::authenticationString(Guid, Password)
                                        : QStringLiteral("0BAD");
     const QString job =
         env.writeFile(QStringLiteral("jobs/weekly.qpj"), jobText(syntax, output, authentication));
+
+    if (scenario == u"gone")
+        running.reset();
 
     ProgramRunner runner;
     runner.useCurrentTestWorld();
@@ -168,14 +192,26 @@ void TestPublishing::runPublishesToTheServer()
 
     const QString log =
         QString::fromUtf8(TestEnvironment::readFile(output + QStringLiteral("/qorvprod.log")));
-    const QString index = get(server.url());
+    if (scenario == u"gone") {
+        QCOMPARE(run.exitCode, 1);
+        // The message, then darerur's reason on the next line.
+        const QStringList lines = log.split(QLatin1Char('\n'));
+        const qsizetype message = lines.indexOf(StringTable::text(316));
+        QVERIFY2(message >= 0 && message + 1 < lines.size() &&
+                     lines.at(message + 1)
+                         .startsWith(QStringLiteral("the publishing server ") + serverUrl +
+                                     QStringLiteral(" did not answer")),
+                 qPrintable(log));
+        return;
+    }
+    const QString index = get(withLogin(server.url()));
     if (rightAuthentication) {
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(log, QString());
         QVERIFY2(index.contains(QStringLiteral("Weekly sales")) &&
                      index.contains(QStringLiteral("Weekly figures")),
                  qPrintable(index));
-        QVERIFY(get(server.url() + QStringLiteral("documents/1"))
+        QVERIFY(get(withLogin(server.url() + QStringLiteral("documents/1")))
                     .contains(QStringLiteral("total 4711")));
     } else {
         QCOMPARE(run.exitCode, 1);
@@ -184,6 +220,39 @@ void TestPublishing::runPublishesToTheServer()
         QVERIFY(index.contains(QStringLiteral("Nothing has been published")));
     }
     QVERIFY(!server.log().contains(Password.toUtf8()));
+}
+
+void TestPublishing::redirectedUploadStaysAPost()
+{
+    TestEnvironment env;
+    ScriptedHttpServer moved;
+    ScriptedHttpServer target;
+    moved.redirect((target.baseUrl() + QStringLiteral("autoclient?type=publish")).toUtf8(), 302);
+    target.reply("200 successful publish: document 1");
+    SettingsStore &store = SettingsStore::instance();
+    store.write(SettingsStore::Hive::CurrentUser, QStringLiteral("Software\\Qorv\\Publish to Web"),
+                QStringLiteral("PublishtoWeb"), QStringLiteral("True"));
+    store.writeValue(QStringLiteral("OutputViewer\\Publish to Web"), QStringLiteral("PublisherURL"),
+                     moved.baseUrl());
+
+    const QString output = env.path(QStringLiteral("out"));
+    QDir().mkpath(output);
+    const QString syntax = env.writeFile(QStringLiteral("jobs/sales.qsy"), "ECHO 'total 4711'.\n");
+    const QString job = env.writeFile(QStringLiteral("jobs/weekly.qpj"),
+                                      jobText(syntax, output, QStringLiteral("00")));
+    ProgramRunner runner;
+    runner.useCurrentTestWorld();
+    QDir().mkpath(env.path(QStringLiteral("runtime")));
+    QFile::setPermissions(env.path(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    runner.setEnv(QStringLiteral("XDG_RUNTIME_DIR"), env.path(QStringLiteral("runtime")));
+    runner.setEnv(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const ProgramRun run = runner.run({QStringLiteral("-s"), job});
+    QVERIFY2(!run.timedOut && !run.crashed, qPrintable(run.standardError));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(target.received().size(), 1);
+    QCOMPARE(target.received().first().method, QByteArray("POST"));
+    QVERIFY(target.received().first().body.contains("total 4711"));
 }
 
 QTEST_GUILESS_MAIN(TestPublishing)

@@ -5,7 +5,8 @@
 
 // One HTTP request through libcurl's easy interface, the way the program talks to the
 // publishing server: user agent "QorvProdAgent", the proxy from the environment, no
-// automatic authentication and no .netrc, redirects followed to http and https only, TLS
+// automatic authentication and no .netrc, redirects followed to http and https only (a POST
+// stays a POST with its body), TLS
 // certificates verified, no signals, and bounded connect and total times so that a dead or
 // silent server costs bounded time. Only the first answerLimit bytes of the answer are kept;
 // the transfer stops once they have arrived. The status code does not matter: the body of

@@ -91,6 +91,9 @@ HttpClient::Answer HttpClient::perform(const Request &request)
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.postBody.constData());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.postBody.size()));
+        // A redirected upload is sent again as the same POST, never turned into a GET that
+        // drops the document.
+        curl_easy_setopt(curl, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL));
     }
 
     const CURLcode code = curl_easy_perform(curl);
