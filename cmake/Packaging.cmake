@@ -42,6 +42,7 @@ install(FILES ${QORV_PACKAGING_DIR}/copyright ${packaging_out}/changelog.gz
     DESTINATION ${QORV_DOC_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/examples/monthly.qpj ${CMAKE_SOURCE_DIR}/examples/prep.qsy
     ${CMAKE_SOURCE_DIR}/examples/tables.qsy DESTINATION ${QORV_DOC_DIR}/examples)
+install(FILES ${CMAKE_SOURCE_DIR}/examples/data/sales.csv DESTINATION ${QORV_DOC_DIR}/examples/data)
 
 # The Debian package: the same files below /usr.
 set(CPACK_GENERATOR DEB)

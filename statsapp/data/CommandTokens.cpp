@@ -48,6 +48,20 @@ QList<CommandTokens::Subcommand> CommandTokens::subcommands(qsizetype from) cons
     return out;
 }
 
+QList<CommandTokens::Subcommand> CommandTokens::sections(qsizetype from) const
+{
+    QList<Subcommand> out;
+    qsizetype begin = from;
+    for (qsizetype i = from; i <= endIndex(); ++i) {
+        if (i == endIndex() || at(i).isPunct("/")) {
+            if (i > begin)
+                out.append({QString(), begin, i, at(begin).pos});
+            begin = i + 1;
+        }
+    }
+    return out;
+}
+
 bool CommandTokens::variables(qsizetype *i, qsizetype end, const Dataset &data, QList<int> *out,
                               QString *error) const
 {

@@ -31,6 +31,8 @@ public:
     // The parts of the command from token "from" on, split at "/" outside parentheses. The
     // first part is named only when it starts with "NAME =".
     QList<Subcommand> subcommands(qsizetype from) const;
+    // The same without names: every part holds all its tokens (VALUE LABELS a ... / b ...).
+    QList<Subcommand> sections(qsizetype from) const;
 
     // A list of existing variables: names, "a TO c" and ALL; reads from *i up to end or a
     // token that is not a name (or is BY, WITH, INTO). False when empty or a name is unknown.

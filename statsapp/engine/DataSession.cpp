@@ -277,7 +277,7 @@ bool DataSession::variableLabels(const CommandTokens &c, qsizetype from, QString
 
 bool DataSession::valueLabels(const CommandTokens &c, qsizetype from, bool add, QString *error)
 {
-    for (const CommandTokens::Subcommand &s : c.subcommands(from)) {
+    for (const CommandTokens::Subcommand &s : c.sections(from)) {
         qsizetype i = s.begin;
         QList<int> vars;
         if (!c.variables(&i, s.end, m_data, &vars, error))
