@@ -126,7 +126,7 @@ public:
     PageReleaser(const char *base, bool enabled) : m_base(base), m_enabled(enabled) {}
     void passed(qsizetype offset)
     {
-        constexpr qsizetype Step = 8 << 20;
+        constexpr qsizetype Step = 512 << 10;
         if (!m_enabled || offset - m_done < Step)
             return;
         const qsizetype page = 4096;
@@ -178,6 +178,36 @@ QString fieldText(const Field &f, char qualifier)
         text.replace(QString(2, QLatin1Char(qualifier)), QString(QLatin1Char(qualifier)));
     return text;
 }
+
+// The codes of the texts a string column has seen, by their bytes: categorical columns find
+// their value here without making a string. Gives up after a few hundred distinct texts.
+class TextCache
+{
+public:
+    static constexpr int Limit = 256;
+    // -1 when not cached.
+    qint64 find(const char *p, qsizetype n) const
+    {
+        for (const Entry &e : m_entries) {
+            if (e.bytes.size() == n && std::memcmp(e.bytes.constData(), p, size_t(n)) == 0)
+                return e.code;
+        }
+        return -1;
+    }
+    void add(const char *p, qsizetype n, quint32 code)
+    {
+        if (m_entries.size() < Limit)
+            m_entries.push_back({QByteArray(p, n), code});
+    }
+
+private:
+    struct Entry
+    {
+        QByteArray bytes;
+        quint32 code;
+    };
+    std::vector<Entry> m_entries;
+};
 
 bool hasHighBytes(const char *p, qsizetype n)
 {
@@ -317,6 +347,7 @@ bool CsvReader::read(const char *data, qsizetype size, const QString &sourceName
     }
 
     const qsizetype ncols = columns.size();
+    std::vector<TextCache> caches(static_cast<size_t>(ncols));
     std::vector<char> flipped(size_t(ncols), 0);
     std::vector<int> decimals(size_t(ncols), 0);
     std::vector<qsizetype> widths(size_t(ncols), 1);
@@ -344,10 +375,20 @@ bool CsvReader::read(const char *data, qsizetype size, const QString &sourceName
             Variable &v = ds.variables[c];
             const Field &f = fields[size_t(c)];
             if (v.isString()) {
+                if (!f.escaped) {
+                    const qint64 code = caches[size_t(c)].find(f.p, f.n);
+                    if (code >= 0) {
+                        v.strings.appendCode(quint32(code));
+                        continue;
+                    }
+                }
                 if (!checkedText(f, c, &text))
                     return false;
                 widths[size_t(c)] = std::max(widths[size_t(c)], text.size());
-                v.strings.append(text);
+                const quint32 code = v.strings.intern(text);
+                v.strings.appendCode(code);
+                if (!f.escaped)
+                    caches[size_t(c)].add(f.p, f.n, code);
                 continue;
             }
             if (flipped[size_t(c)])

@@ -63,6 +63,12 @@ quint32 StringColumn::intern(const QString &s)
     if (it != m_index.constEnd())
         return it.value();
     const quint32 code = quint32(m_pool.size());
+    if (!m_wide && code > 0xFFFF) {
+        m_codes.assign(m_small.begin(), m_small.end());
+        m_codes.reserve(m_small.capacity());
+        std::vector<quint16>().swap(m_small);
+        m_wide = true;
+    }
     m_pool.append(s);
     m_index.insert(s, code);
     return code;
@@ -70,11 +76,19 @@ quint32 StringColumn::intern(const QString &s)
 
 void StringColumn::keepRows(const std::vector<qsizetype> &rows)
 {
-    std::vector<quint32> kept;
-    kept.reserve(rows.size());
-    for (const qsizetype r : rows)
-        kept.push_back(m_codes[size_t(r)]);
-    m_codes.swap(kept);
+    if (m_wide) {
+        std::vector<quint32> kept;
+        kept.reserve(rows.size());
+        for (const qsizetype r : rows)
+            kept.push_back(m_codes[size_t(r)]);
+        m_codes.swap(kept);
+    } else {
+        std::vector<quint16> kept;
+        kept.reserve(rows.size());
+        for (const qsizetype r : rows)
+            kept.push_back(m_small[size_t(r)]);
+        m_small.swap(kept);
+    }
 }
 
 QString Variable::valueText(double v) const

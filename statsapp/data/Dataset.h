@@ -24,7 +24,7 @@ struct DisplayFormat
     int width = 8;
     int decimals = 2;
 
-    bool isString() const { return type == u"A"; }
+    bool isString() const { return type.size() == 1 && type.front() == u'A'; }
     QString name() const; // "F8.2", "A10"
     static bool parse(const QString &text, DisplayFormat *format);
     QString render(double value) const; // "." for system-missing
@@ -51,25 +51,59 @@ struct MissingValues
     bool operator==(const MissingValues &) const = default;
 };
 
-// A string column keeps each distinct text once and a code per case, so that the categorical
-// columns of large files cost four bytes a case.
+// A string column keeps each distinct text once and a code per case: two bytes a case while
+// a column has fewer than 65,536 distinct texts, four bytes after, so that the categorical
+// columns of large files cost little.
 class StringColumn
 {
 public:
-    qsizetype size() const { return qsizetype(m_codes.size()); }
-    const QString &at(qsizetype row) const { return m_pool.at(m_codes[size_t(row)]); }
-    quint32 code(qsizetype row) const { return m_codes[size_t(row)]; }
+    qsizetype size() const { return qsizetype(m_wide ? m_codes.size() : m_small.size()); }
+    const QString &at(qsizetype row) const { return m_pool.at(code(row)); }
+    quint32 code(qsizetype row) const
+    {
+        return m_wide ? m_codes[size_t(row)] : m_small[size_t(row)];
+    }
     const QString &text(quint32 code) const { return m_pool.at(code); }
     qsizetype distinctCount() const { return m_pool.size(); }
-    void append(const QString &s) { m_codes.push_back(intern(s)); }
-    void set(qsizetype row, const QString &s) { m_codes[size_t(row)] = intern(s); }
-    void resize(qsizetype n) { m_codes.resize(size_t(n), intern(QString())); }
-    void reserve(qsizetype n) { m_codes.reserve(size_t(n)); }
+    void append(const QString &s) { appendCode(intern(s)); }
+    void appendCode(quint32 code)
+    {
+        if (m_wide)
+            m_codes.push_back(code);
+        else
+            m_small.push_back(quint16(code));
+    }
+    void set(qsizetype row, const QString &s)
+    {
+        const quint32 c = intern(s);
+        if (m_wide)
+            m_codes[size_t(row)] = c;
+        else
+            m_small[size_t(row)] = quint16(c);
+    }
+    void resize(qsizetype n)
+    {
+        const quint32 empty = intern(QString());
+        if (m_wide)
+            m_codes.resize(size_t(n), empty);
+        else
+            m_small.resize(size_t(n), quint16(empty));
+    }
+    void reserve(qsizetype n)
+    {
+        if (m_wide)
+            m_codes.reserve(size_t(n));
+        else
+            m_small.reserve(size_t(n));
+    }
     void keepRows(const std::vector<qsizetype> &rows);
+    // The code of a text, added to the pool when new.
+    quint32 intern(const QString &s);
 
 private:
-    quint32 intern(const QString &s);
+    std::vector<quint16> m_small;
     std::vector<quint32> m_codes;
+    bool m_wide = false;
     QStringList m_pool;
     QHash<QString, quint32> m_index;
 };

@@ -65,6 +65,7 @@ class TestDarerurData : public QObject
 private Q_SLOTS:
     void readsDelimitedText_data();
     void readsDelimitedText();
+    void manyDistinctTexts();
     void rejectsMalformedText_data();
     void rejectsMalformedText();
     void evaluatesExpressions_data();
@@ -120,6 +121,27 @@ void TestDarerurData::readsDelimitedText()
     engine.runText(command + QStringLiteral("."), QStringLiteral("t.qsy"), false, true);
     QCOMPARE(errors(doc), QStringList());
     QTEST(describe(session.data()), "expected");
+}
+
+void TestDarerurData::manyDistinctTexts()
+{
+    // Past 65,536 distinct texts a column's codes widen; every value stays where it was.
+    QByteArray bytes = "t,n\n";
+    for (int i = 0; i < 70000; ++i)
+        bytes += "v" + QByteArray::number(i % 66000) + "," + QByteArray::number(i) + "\n";
+    Dataset data;
+    QString error;
+    QVERIFY2(
+        CsvReader::readBytes(bytes, QStringLiteral("m.csv"), CsvReader::Options(), &data, &error),
+        qPrintable(error));
+    QCOMPARE(data.cases, 70000);
+    const Variable &t = data.variables.at(0);
+    for (const int row : {0, 65535, 65536, 65999, 66000, 69999})
+        QCOMPARE(t.strings.at(row), QStringLiteral("v%1").arg(row % 66000));
+    std::vector<qsizetype> rows = {69999, 1};
+    data.keepRows(rows);
+    QCOMPARE(data.variables.at(0).strings.at(0), QStringLiteral("v3999"));
+    QCOMPARE(data.variables.at(1).numbers[1], 1.0);
 }
 
 void TestDarerurData::rejectsMalformedText_data()
