@@ -12,9 +12,19 @@
 
 namespace {
 
+// A relative name of a file to read is looked up in the current directory, then beside the
+// syntax file; a file to write goes to the current directory.
 QString resolved(const QString &name, const QString &folder)
 {
-    return QFileInfo(name).isRelative() ? QDir(folder).filePath(name) : name;
+    if (!QFileInfo(name).isRelative() || QFileInfo::exists(name))
+        return name;
+    const QString beside = QDir(folder).filePath(name);
+    return QFileInfo::exists(beside) ? beside : QDir::current().absoluteFilePath(name);
+}
+
+QString outputPath(const QString &name)
+{
+    return QDir::current().absoluteFilePath(name);
 }
 
 bool isWord(const SyntaxToken &t, const char *word)
@@ -80,7 +90,7 @@ DataSession::Result DataSession::execute(const QString &text, const QString &fol
         QString name;
         if (!fileName(c, 2, &name, error))
             return Result::Failed;
-        return done(DataFile::save(m_data, resolved(name, folder), error));
+        return done(DataFile::save(m_data, outputPath(name), error));
     }
     if (first.isKeyword("COMPUTE"))
         return done(Transformations::compute(c, 1, m_data, error));
