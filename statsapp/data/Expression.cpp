@@ -152,9 +152,23 @@ private:
     }
     int add(Expression::Node n)
     {
+        for (const int a : n.args) {
+            if (a >= 0)
+                n.depth = std::max(n.depth, m_e->m_nodes[size_t(a)].depth + 1);
+        }
+        if (n.depth > Expression::MaxDepth)
+            return fail(peek(), QStringLiteral("the expression is nested too deeply"));
         m_e->m_nodes.push_back(std::move(n));
         return int(m_e->m_nodes.size()) - 1;
     }
+    // Counts the parser's own nesting (parentheses, NOT and signs before the tree exists).
+    struct Nesting
+    {
+        explicit Nesting(ExpressionParser *p) : parser(p) { ++parser->m_nesting; }
+        ~Nesting() { --parser->m_nesting; }
+        bool tooDeep() const { return parser->m_nesting > Expression::MaxDepth; }
+        ExpressionParser *parser;
+    };
     int node(int op, std::vector<int> args, bool string = false)
     {
         Expression::Node n;
@@ -179,6 +193,9 @@ private:
 
     int parseOr()
     {
+        const Nesting nesting(this);
+        if (nesting.tooDeep())
+            return fail(peek(), QStringLiteral("the expression is nested too deeply"));
         const SyntaxToken &first = peek();
         int left = parseAnd();
         while (left >= 0 && (acceptWord("OR") || acceptPunct("|"))) {
@@ -205,6 +222,9 @@ private:
     }
     int parseNot()
     {
+        const Nesting nesting(this);
+        if (nesting.tooDeep())
+            return fail(peek(), QStringLiteral("the expression is nested too deeply"));
         if (acceptWord("NOT") || acceptPunct("~")) {
             const SyntaxToken &at = peek();
             const int operand = needNumber(parseNot(), at);
@@ -290,6 +310,9 @@ private:
     }
     int parseUnary()
     {
+        const Nesting nesting(this);
+        if (nesting.tooDeep())
+            return fail(peek(), QStringLiteral("the expression is nested too deeply"));
         if (acceptPunct("-")) {
             const SyntaxToken &at = peek();
             const int operand = needNumber(parseUnary(), at);
@@ -428,6 +451,7 @@ private:
     const Dataset &m_data;
     Expression *m_e;
     QString m_error;
+    int m_nesting = 0;
 };
 
 std::unique_ptr<Expression> Expression::parse(const QList<SyntaxToken> &tokens, qsizetype from,

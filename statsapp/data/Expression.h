@@ -34,7 +34,12 @@ public:
         int variable = -1;
         DisplayFormat format;
         std::vector<int> args;
+        int depth = 1; // of the tree below it, evaluation recurses that deep
     };
+
+    // Deeper expressions are refused, so that neither parsing nor evaluation can exhaust
+    // the stack.
+    static constexpr int MaxDepth = 500;
 
 private:
     double num(int node, const Dataset &data, qsizetype row) const;

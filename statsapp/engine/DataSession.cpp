@@ -16,8 +16,10 @@ namespace {
 // syntax file; a file to write goes to the current directory.
 QString resolved(const QString &name, const QString &folder)
 {
-    if (!QFileInfo(name).isRelative() || QFileInfo::exists(name))
+    if (!QFileInfo(name).isRelative())
         return name;
+    if (QFileInfo::exists(name))
+        return QDir::current().absoluteFilePath(name);
     const QString beside = QDir(folder).filePath(name);
     return QFileInfo::exists(beside) ? beside : QDir::current().absoluteFilePath(name);
 }

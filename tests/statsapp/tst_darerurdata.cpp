@@ -352,6 +352,9 @@ void TestDarerurData::transformations_data()
     QTest::newRow("STRING and COMPUTE of text")
         << "STRING lab (A6).\nCOMPUTE lab = CONCAT(g, '-', STRING(k, F2.0)).\nLIST lab."
         << "lab:A6=a-1,b-2,a-3,c-4,b-5,a-6";
+    QTest::newRow("FILTER leaves out cases whose filter is zero or missing")
+        << "COMPUTE f = v > 10.\nFILTER BY f.\nLIST k."
+        << "k:F8.0=2,4,5,6";
     QTest::newRow("COMPUTE reads old values of its own target")
         << "COMPUTE k = k + SUM(k, 1).\nLIST k."
         << "k:F8.0=3,5,7,9,11,13";
