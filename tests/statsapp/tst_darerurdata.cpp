@@ -4,6 +4,7 @@
 #include "Dataset.h"
 #include "Expression.h"
 #include "OutputDocument.h"
+#include "StatsApplication.h"
 #include "SyntaxEngine.h"
 #include "TestEnvironment.h"
 
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void damagedDataFiles();
     void tableItemsKeepFullPrecision();
     void commandsBeforeAnyDataAreRecordedOnly();
+    void dataLivesFromOneRunToTheNext();
 };
 
 void TestDarerurData::readsDelimitedText_data()
@@ -508,6 +510,10 @@ void TestDarerurData::tableItemsKeepFullPrecision()
     QVERIFY(html.contains(
         QStringLiteral("<th scope=\"row\">r1</th><td style=\"text-align:right\">0.30</td>")));
     QVERIFY(html.contains(QStringLiteral("<td>a&amp;b</td>")));
+    QXmlStreamReader xml(html);
+    while (!xml.atEnd())
+        xml.readNext();
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
 }
 
 void TestDarerurData::commandsBeforeAnyDataAreRecordedOnly()
@@ -521,6 +527,22 @@ void TestDarerurData::commandsBeforeAnyDataAreRecordedOnly()
     QCOMPARE(outcome.errorCount, 0);
     QCOMPARE(doc.items.size(), 3);
     QVERIFY(!lastTable(doc));
+}
+
+void TestDarerurData::dataLivesFromOneRunToTheNext()
+{
+    TestEnvironment env;
+    env.writeFile(QStringLiteral("work/in.csv"), "g\na\nb\na\n");
+    const QString first =
+        env.writeFile(QStringLiteral("work/a.qsy"), "GET DATA /TYPE=TXT /FILE='in.csv'.\n");
+    const QString second =
+        env.writeFile(QStringLiteral("work/b.qsy"), "FREQUENCIES g /FORMAT=NOTABLE.\n");
+    StatsApplication app;
+    QVERIFY(app.runSyntax(first, false, true).ok);
+    QVERIFY(app.runSyntax(second, false, true).ok);
+    const OutputTable *t = lastTable(app.viewer);
+    QVERIFY(t);
+    QCOMPARE(t->rows.first().cells.first().value, 3.0);
 }
 
 QTEST_GUILESS_MAIN(TestDarerurData)
