@@ -313,6 +313,8 @@ bool CsvReader::read(const char *data, qsizetype size, const QString &sourceName
             return fail(reason);
         if (r == 0 || blank)
             return fail(QStringLiteral("line 1: no variable names on the first line"));
+        if (qsizetype(fields.size()) > MaxColumns)
+            return fail(QStringLiteral("line 1: more than %1 variables").arg(MaxColumns));
         for (qsizetype c = 0; c < qsizetype(fields.size()); ++c) {
             QString name;
             if (!checkedText(fields[size_t(c)], c, &name))

@@ -29,6 +29,9 @@ public:
 
     // The longest text a string value may have.
     static constexpr qsizetype MaxFieldBytes = 32767;
+    // The most variables a file may have, so that a stray line of delimiters cannot make
+    // a data set that fills the memory.
+    static constexpr qsizetype MaxColumns = 32768;
 
     static bool readFile(const QString &path, const Options &options, Dataset *out, QString *error);
     // The same on bytes in memory; sourceName names them in errors.

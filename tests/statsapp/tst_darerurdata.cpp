@@ -173,6 +173,9 @@ void TestDarerurData::rejectsMalformedText_data()
         << QByteArray("1\nzwei\n") << QStringLiteral(" /VARIABLES=n F8")
         << "line 2, column 1: \"zwei\" is not a number for variable n";
     QTest::newRow("empty file") << QByteArray() << QString() << "no variable names";
+    QTest::newRow("a line of 100,000 delimiters")
+        << QByteArray(100000, ',') + "\n"
+        << QString() << "line 1: more than 32768 variables";
 }
 
 void TestDarerurData::rejectsMalformedText()
