@@ -96,6 +96,18 @@ def moments_case(folder, name, xs):
     check(f"{name} sum", cell(t, ["x"], "Sum"), sum(Fraction(x) for x in xs), 1)
 
 
+def weighted_case(folder, name, xs, ws):
+    t = run(folder, {"x": xs, "w": ws},
+            "WEIGHT BY w.\nDESCRIPTIVES x /STATISTICS=MEAN VARIANCE.\n")[0]
+    fx = [Fraction(v) for v in xs]
+    fw = [Fraction(v) for v in ws]
+    total = sum(fw)
+    mean = sum(w * x for w, x in zip(fw, fx)) / total
+    var = sum(w * (x - mean) ** 2 for w, x in zip(fw, fx)) / (total - 1)
+    check(f"{name} weighted mean", cell(t, ["x"], "Mean"), mean, 1)
+    check(f"{name} weighted variance", cell(t, ["x"], "Variance"), var, 2)
+
+
 def correlation_case(folder, name, xs, ys):
     t = run(folder, {"x": xs, "y": ys}, "CORRELATIONS /VARIABLES=x y.\n")[0]
     fx = [Fraction(v) for v in xs]
@@ -155,6 +167,9 @@ def main():
         moments_case(folder, "moderate random data",
                      [round(rng.uniform(-50, 150), 3) for _ in range(5000)])
         moments_case(folder, "wide magnitudes", [rng.lognormvariate(0, 6) for _ in range(2000)])
+        weighted_case(folder, "frequency weights near 1e7",
+                      [10000000.0 + rng.randint(1, 9) / 10 for _ in range(500)],
+                      [float(rng.randint(0, 5)) for _ in range(500)])
         xs = [1e6 + rng.gauss(0, 3) for _ in range(3000)]
         correlation_case(folder, "offset correlation", xs,
                          [2 * x + rng.gauss(0, 4) - 1.5e6 for x in xs])
