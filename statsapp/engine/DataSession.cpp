@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,10 +55,27 @@ bool fileName(const CommandTokens &c, qsizetype i, QString *name, QString *error
 DataSession::Result DataSession::execute(const QString &text, const QString &folder,
                                          OutputDocument *out, QString *error)
 {
+    static const char *const dataCommands[] = {
+        "GET",          "SAVE",      "COMPUTE", "IF",           "RECODE",  "SELECT",
+        "FILTER",       "WEIGHT",    "SORT",    "VARIABLE",     "VALUE",   "ADD",
+        "MISSING",      "FORMATS",   "STRING",  "NUMERIC",      "EXECUTE", "FREQUENCIES",
+        "DESCRIPTIVES", "CROSSTABS", "MEANS",   "CORRELATIONS", "LIST"};
+    const QString word = text.trimmed().section(QRegularExpression(QStringLiteral("[^A-Za-z]")), 0,
+                                                0, QString::SectionSkipEmpty);
+    const bool mine =
+        std::any_of(std::begin(dataCommands), std::end(dataCommands),
+                    [&](const char *k) { return SyntaxLexer::keywordMatches(word, k); });
+    // Without a data set only GET can compute; the rest is recorded as before.
+    if (!mine || (!m_active && !SyntaxLexer::keywordMatches(word, "GET")))
+        return Result::NotMine;
     CommandTokens c;
     QString lexError;
-    if (!c.tokenize(text, &lexError) || c.tokens.size() < 2 || !c.at(0).isName())
-        return Result::NotMine; // the engine reports what it detects itself
+    if (!c.tokenize(text, &lexError)) {
+        *error = lexError;
+        return Result::Failed;
+    }
+    if (c.tokens.size() < 2 || !c.at(0).isName())
+        return Result::NotMine;
     const SyntaxToken &first = c.at(0);
     const SyntaxToken &second = c.at(1);
     auto done = [](bool ok) { return ok ? Result::Done : Result::Failed; };
