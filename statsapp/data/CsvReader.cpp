@@ -328,7 +328,6 @@ bool CsvReader::read(const char *data, qsizetype size, const QString &sourceName
             return fail(QStringLiteral("line 1, column %1: %2").arg(c + 1).arg(reason));
     }
     const qsizetype dataStart = parser.pos();
-    const qsizetype dataLine = parser.line();
 
     // Reserving for every line keeps the columns from growing by copies.
     {
@@ -432,7 +431,6 @@ bool CsvReader::read(const char *data, qsizetype size, const QString &sourceName
             if (again.next(&fields, &blank, &line, &reason) <= 0)
                 break;
         }
-        Q_UNUSED(dataLine);
         PageReleaser second(data, mapped);
         for (;;) {
             QString reason;

@@ -114,10 +114,9 @@ bool readStatistics(const CommandTokens &c, const CommandTokens::Subcommand &s, 
     return true;
 }
 
-bool unknownSubcommand(const CommandTokens &c, const CommandTokens::Subcommand &s, QString *error)
+bool unknownSubcommand(const CommandTokens::Subcommand &s, QString *error)
 {
     *error = QStringLiteral("at character %1: unknown subcommand /%2").arg(s.pos + 1).arg(s.name);
-    Q_UNUSED(c);
     return false;
 }
 
@@ -450,7 +449,7 @@ bool Procedures::frequencies(const CommandTokens &c, qsizetype from, const Datas
             }
         } else if (!isChartSubcommand(s.name) && !SyntaxLexer::keywordMatches(s.name, "MISSING") &&
                    !SyntaxLexer::keywordMatches(s.name, "ORDER")) {
-            return unknownSubcommand(c, s, error);
+            return unknownSubcommand(s, error);
         }
     }
     if (vars.isEmpty()) {
@@ -571,7 +570,7 @@ bool Procedures::descriptives(const CommandTokens &c, qsizetype from, Dataset &d
             save = true;
         } else if (!SyntaxLexer::keywordMatches(s.name, "MISSING") &&
                    !SyntaxLexer::keywordMatches(s.name, "SORT")) {
-            return unknownSubcommand(c, s, error);
+            return unknownSubcommand(s, error);
         }
     }
     if (vars.isEmpty()) {
@@ -720,7 +719,7 @@ bool Procedures::crosstabs(const CommandTokens &c, qsizetype from, const Dataset
             }
         } else if (!isChartSubcommand(s.name) && !SyntaxLexer::keywordMatches(s.name, "MISSING") &&
                    !SyntaxLexer::keywordMatches(s.name, "FORMAT")) {
-            return unknownSubcommand(c, s, error);
+            return unknownSubcommand(s, error);
         }
     }
     if (tableSpecs.isEmpty()) {
@@ -999,7 +998,7 @@ bool Procedures::means(const CommandTokens &c, qsizetype from, const Dataset &da
                 }
             }
         } else if (!SyntaxLexer::keywordMatches(s.name, "MISSING")) {
-            return unknownSubcommand(c, s, error);
+            return unknownSubcommand(s, error);
         }
     }
     if (deps.isEmpty()) {
@@ -1109,7 +1108,7 @@ bool Procedures::correlations(const CommandTokens &c, qsizetype from, const Data
             }
         } else if (!SyntaxLexer::keywordMatches(s.name, "MISSING") &&
                    !SyntaxLexer::keywordMatches(s.name, "PRINT")) {
-            return unknownSubcommand(c, s, error);
+            return unknownSubcommand(s, error);
         }
     }
     if (rowsVars.isEmpty()) {
@@ -1235,7 +1234,7 @@ bool Procedures::list(const CommandTokens &c, qsizetype from, const Dataset &dat
                 ++i;
             }
         } else if (!SyntaxLexer::keywordMatches(s.name, "FORMAT")) {
-            return unknownSubcommand(c, s, error);
+            return unknownSubcommand(s, error);
         }
     }
     if (vars.isEmpty()) {
