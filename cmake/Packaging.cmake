@@ -45,6 +45,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/examples/monthly.qpj ${CMAKE_SOURCE_DIR}/examp
 # Running jobs on a Slurm cluster: the batch script and the array submitter.
 install(PROGRAMS ${QORV_PACKAGING_DIR}/slurm/qorv-job.sbatch ${QORV_PACKAGING_DIR}/slurm/qorv-submit
     DESTINATION ${QORV_DOC_DIR}/slurm)
+install(FILES ${CMAKE_SOURCE_DIR}/examples/data/sales.csv DESTINATION ${QORV_DOC_DIR}/examples/data)
 
 # The Debian package: the same files below /usr.
 set(CPACK_GENERATOR DEB)

@@ -16,10 +16,12 @@ declare -A seeds=(
     [fuzz_settings]="tests/core/data"
     [fuzz_commandline]="fuzz/seeds/commandline"
     [fuzz_reply]="fuzz/seeds/reply"
+    [fuzz_csvreader]="fuzz/seeds/csvreader tests/statsapp/data/engine"
+    [fuzz_expression]="fuzz/seeds/expression"
 )
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-    targets=(fuzz_jobfile fuzz_settings fuzz_commandline fuzz_reply)
+    targets=(fuzz_jobfile fuzz_settings fuzz_commandline fuzz_reply fuzz_csvreader fuzz_expression)
 fi
 
 if [[ ! -f build-fuzz/build.ninja ]]; then

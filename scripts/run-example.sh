@@ -10,6 +10,7 @@ work=build/example
 rm -rf "$work"
 mkdir -p "$work/output"
 cp examples/*.qpj examples/*.qsy "$work/"
+cp -r examples/data "$work/"
 export QORV_REGISTRY="$PWD/$work/registry.reg"
 
 cd "$work"

@@ -77,6 +77,8 @@ const char *kindLabel(OutputItem::Kind kind)
         return "Text";
     case OutputItem::Error:
         return "Error";
+    case OutputItem::Table:
+        return "Table";
     }
     return "";
 }

@@ -77,13 +77,15 @@ QString OutputItem::kindName(Kind kind)
         return QStringLiteral("text");
     case Error:
         return QStringLiteral("error");
+    case Table:
+        return QStringLiteral("table");
     }
     return QString();
 }
 
 bool OutputItem::kindFromName(const QString &name, Kind *kind)
 {
-    for (Kind k : {Log, Title, Text, Error}) {
+    for (Kind k : {Log, Title, Text, Error, Table}) {
         if (kindName(k) == name) {
             *kind = k;
             return true;
@@ -95,9 +97,13 @@ bool OutputItem::kindFromName(const QString &name, Kind *kind)
 QByteArray OutputDocument::toViewerFile() const
 {
     QJsonArray array;
-    for (const OutputItem &item : items)
-        array.append(QJsonObject{{QStringLiteral("kind"), OutputItem::kindName(item.kind)},
-                                 {QStringLiteral("text"), item.text}});
+    for (const OutputItem &item : items) {
+        QJsonObject o{{QStringLiteral("kind"), OutputItem::kindName(item.kind)},
+                      {QStringLiteral("text"), item.text}};
+        if (item.table)
+            o.insert(QStringLiteral("table"), item.table->toJson());
+        array.append(o);
+    }
     QByteArray data(ViewerHeader);
     data += '\n';
     data +=
@@ -131,6 +137,17 @@ bool OutputDocument::fromViewerFile(const QByteArray &data, OutputDocument *doc,
             return false;
         }
         item.text = o.value(QStringLiteral("text")).toString();
+        if (item.kind == OutputItem::Table) {
+            OutputTable table;
+            QString reason;
+            if (!OutputTable::fromJson(o.value(QStringLiteral("table")).toObject(), &table,
+                                       &reason)) {
+                if (error)
+                    *error = QStringLiteral("damaged Viewer output document: ") + reason;
+                return false;
+            }
+            item.table = std::make_shared<OutputTable>(table);
+        }
         items.append(item);
     }
     doc->items = items;
@@ -181,7 +198,10 @@ QString OutputDocument::toHtml() const
     QString out =
         QStringLiteral("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n"
                        "<meta charset=\"UTF-8\"/>\n<title>Output</title>\n"
-                       "<style>pre.log{color:#333}p.error{color:#b00}</style>\n</head>\n<body>\n");
+                       "<style>pre.log{color:#333}p.error{color:#b00}"
+                       "table.table{border-collapse:collapse;margin:0.5em 0}"
+                       "table.table th,table.table td{border:1px solid #999;padding:1px "
+                       "6px}</style>\n</head>\n<body>\n");
     for (const OutputItem &item : items) {
         const QString text = xmlEscaped(item.text);
         switch (item.kind) {
@@ -197,6 +217,12 @@ QString OutputDocument::toHtml() const
         case OutputItem::Error:
             out += QLatin1String("<p class=\"error\">Error: ") + text + QLatin1String("</p>\n");
             break;
+        case OutputItem::Table:
+            if (item.table)
+                out += item.table->toHtml();
+            else
+                out += QLatin1String("<pre class=\"table\">") + text + QLatin1String("</pre>\n");
+            break;
         }
     }
     out += QLatin1String("</body>\n</html>\n");
@@ -211,6 +237,7 @@ QByteArray OutputDocument::toRtf() const
     for (const OutputItem &item : items) {
         switch (item.kind) {
         case OutputItem::Log:
+        case OutputItem::Table:
             out += "{\\pard\\f1\\fs18 ";
             break;
         case OutputItem::Title:

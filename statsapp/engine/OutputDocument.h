@@ -1,9 +1,14 @@
 #pragma once
 
+#include "OutputTable.h"
+
 #include <QList>
 #include <QString>
 
-// One item of the output: a command recorded in the log, a title, a text or an error.
+#include <memory>
+
+// One item of the output: a command recorded in the log, a title, a text, an error or a table.
+// A table item's text is its plain-text rendering, which the renderings without tables use.
 struct OutputItem
 {
     enum Kind
@@ -11,12 +16,25 @@ struct OutputItem
         Log,
         Title,
         Text,
-        Error
+        Error,
+        Table
     };
+    OutputItem() = default;
+    OutputItem(Kind kind, const QString &text, std::shared_ptr<const OutputTable> table = {})
+        : kind(kind), text(text), table(std::move(table))
+    {
+    }
+
     Kind kind = Log;
     QString text;
+    std::shared_ptr<const OutputTable> table; // table items only
 
-    bool operator==(const OutputItem &other) const = default;
+    bool operator==(const OutputItem &other) const
+    {
+        if (kind != other.kind || text != other.text || bool(table) != bool(other.table))
+            return false;
+        return !table || *table == *other.table;
+    }
     static QString kindName(Kind kind);
     static bool kindFromName(const QString &name, Kind *kind);
 };
@@ -33,7 +51,11 @@ public:
     bool visible = false;
 
     void clear() { items.clear(); }
-    void add(OutputItem::Kind kind, const QString &text) { items.append({kind, text}); }
+    void add(OutputItem::Kind kind, const QString &text) { items.append({kind, text, {}}); }
+    void addTable(const OutputTable &table)
+    {
+        items.append({OutputItem::Table, table.toText(), std::make_shared<OutputTable>(table)});
+    }
 
     // The Viewer document's own file format: the header line, then the items as JSON.
     QByteArray toViewerFile() const;

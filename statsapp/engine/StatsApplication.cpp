@@ -26,7 +26,7 @@ bool StatsApplication::logOn(const QString &user, const QString &password, int f
 
 SyntaxEngine::Outcome StatsApplication::runSyntax(const QString &path, bool batch, bool stopOnError)
 {
-    SyntaxEngine engine(&outputDocument());
+    SyntaxEngine engine(&outputDocument(), &data);
     return engine.runFile(path, batch, stopOnError);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataSession.h"
 #include "OutputDocument.h"
 #include "SyntaxEngine.h"
 
@@ -31,6 +32,8 @@ public:
     OutputDocument &document(DocumentKind kind) { return kind == Draft ? draft : viewer; }
     OutputDocument &outputDocument() { return document(outputType == Draft ? Draft : Viewer); }
 
+    // The working data set lives as long as the application, from one RunSyntax to the next.
+    DataSession data;
     SyntaxEngine::Outcome runSyntax(const QString &path, bool batch, bool stopOnError);
 
     // The Viewer document is saved in its own format, the Zavod Idezuv document as RTF.

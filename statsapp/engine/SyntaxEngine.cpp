@@ -1,5 +1,6 @@
 #include "SyntaxEngine.h"
 
+#include "DataSession.h"
 #include "LineReader.h"
 #include "OutputDocument.h"
 #include "SyntaxFile.h"
@@ -116,7 +117,13 @@ QString unquote(const QString &quoted)
 
 } // namespace
 
-SyntaxEngine::SyntaxEngine(OutputDocument *output) : m_output(output) {}
+SyntaxEngine::SyntaxEngine(OutputDocument *output, DataSession *data)
+    : m_output(output), m_ownData(data ? nullptr : std::make_unique<DataSession>()),
+      m_data(data ? data : m_ownData.get())
+{
+}
+
+SyntaxEngine::~SyntaxEngine() = default;
 
 QStringList SyntaxEngine::splitLines(const QByteArray &data)
 {
@@ -338,6 +345,8 @@ SyntaxEngine::Result SyntaxEngine::execute(const Command &command, const QString
         m_output->add(OutputItem::Text, argumentText(text, keyword));
     } else if (keyword == u"INSERT" || keyword == u"INCLUDE") {
         return insertFile(text, keyword == u"INCLUDE", folder, depth, error);
+    } else if (m_data->execute(text, folder, m_output, error) == DataSession::Result::Failed) {
+        return Result::Failed;
     }
     return Result::Done;
 }

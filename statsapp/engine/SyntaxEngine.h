@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class DataSession;
 class OutputDocument;
 
 // Runs syntax files the way the application does, command by command, into an output
@@ -26,7 +29,9 @@ public:
         int errorCount = 0;
     };
 
-    explicit SyntaxEngine(OutputDocument *output);
+    // Data commands work on the session's data set (one of the engine's own without one).
+    explicit SyntaxEngine(OutputDocument *output, DataSession *data = nullptr);
+    ~SyntaxEngine();
 
     // Macros live for one run: each call starts with none.
     Outcome runFile(const QString &path, bool batch, bool stopOnError);
@@ -69,6 +74,8 @@ private:
                       QString *error);
 
     OutputDocument *m_output;
+    std::unique_ptr<DataSession> m_ownData;
+    DataSession *m_data;
     QHash<QString, QString> m_macros;
     int m_errors = 0;
     QString m_stopText;
