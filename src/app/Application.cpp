@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "CommandLine.h"
+#include "DefaultPrinter.h"
 #include "DocumentFlows.h"
 #include "FileChecks.h"
 #include "FormSetup.h"
@@ -56,6 +57,7 @@ RunOptions Application::runOptions(bool handOff) const
         options.macroValues = m_options.macroValues;
     options.server = ServerTable::instance().chooseForRun();
     options.logFolder = MessageReporter::logFolder();
+    options.printerAvailable = &DefaultPrinter::available;
     return options;
 }
 
@@ -63,7 +65,7 @@ int Application::exec()
 {
     // A check runs nothing: no lock, no window, no start-up.
     if (CommandLine::asksForCheck(m_arguments))
-        return JobCheck::runCheckCommand(m_arguments);
+        return JobCheck::runCheckCommand(m_arguments, &DefaultPrinter::available);
     const bool started = startUp();
     if (started && !m_quitRequest) {
         // A run mode that ran nothing (several files, or a file that could not be read) would

@@ -1,9 +1,9 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "Platform.h"
+#include "QorvprodUsage.h"
 #include "StringTable.h"
 #include "TerminationSignals.h"
-#include "Usage.h"
 
 #include <QApplication>
 
@@ -49,7 +49,7 @@ QStringList argumentsBeforeStart(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    if (const std::optional<int> status = Usage::answer(Usage::Program::Qorvprod, argc, argv))
+    if (const std::optional<int> status = Usage::answer(QorvprodUsage::program(), argc, argv))
         return *status;
     // A closed standard error or a file size limit makes a write fail, which the program
     // reports; neither may end it before the log is written and the temporary files removed.

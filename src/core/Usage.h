@@ -11,10 +11,13 @@
 class Usage
 {
 public:
-    enum class Program
+    // The program that answers: its command name (for error lines), its help text, and how
+    // its version line names it ("%1" stands for the product title; empty: the title alone).
+    struct Program
     {
-        Qorvprod,
-        Darerur
+        const char *command;
+        QString (*help)();
+        QString versionName;
     };
     enum class Request
     {
@@ -25,11 +28,10 @@ public:
 
     // The first "--help" or "--version" among the arguments (those after the program's path).
     static Request requested(const QStringList &arguments);
-    static QString helpText(Program program);
     // The product name and the release from qorvprod.inf in the program folder (the build's
     // own version when the file names none), then the copyright line.
-    static QString versionText(Program program);
+    static QString versionText(const Program &program);
     // Prints the answer to standard output when the arguments ask for one and returns the exit
     // status (0, or 1 when the text could not be written); nothing when the program is to go on.
-    static std::optional<int> answer(Program program, int argc, char *argv[]);
+    static std::optional<int> answer(const Program &program, int argc, char *argv[]);
 };

@@ -3,8 +3,8 @@
 #include "AutomationClient.h"
 #include "ClassRegistry.h"
 #include "CommandLine.h"
-#include "DefaultPrinter.h"
 #include "FileChecks.h"
+#include "Interaction.h"
 #include "JobDocument.h"
 #include "JobFileReader.h"
 #include "JobView.h"
@@ -153,7 +153,22 @@ bool JobCheck::skipsSyntax(const JobDocument &job)
     return job.comments.left(10).contains(QLatin1String("Test Me!!!"));
 }
 
-bool JobCheck::beforeRun(const JobDocument &job, Mode mode)
+bool JobCheck::printToPdf()
+{
+    return !qEnvironmentVariableIsEmpty("QORV_PRINT_TO_PDF");
+}
+
+bool JobCheck::printerCheck(const PrinterAvailable &printer, JobView *view)
+{
+    if (printer ? printer() : printToPdf())
+        return true;
+    MessageReporter::report(QString(), MessageId::NoDefaultPrinter, Interaction::OkExclamation);
+    if (view)
+        view->focusPrintCheck();
+    return false;
+}
+
+bool JobCheck::beforeRun(const JobDocument &job, Mode mode, const PrinterAvailable &printer)
 {
     bool ok = true;
     // Notes a problem; true when the check goes on. The first problem of a run ends it,
@@ -203,7 +218,7 @@ bool JobCheck::beforeRun(const JobDocument &job, Mode mode)
     }
 
     if (job.printOutput == 1 &&
-        !DefaultPrinter::check(mode == Mode::FirstProblem ? job.view() : nullptr)) {
+        !printerCheck(printer, mode == Mode::FirstProblem ? job.view() : nullptr)) {
         ok = false;
         if (mode == Mode::FirstProblem)
             return false;
@@ -211,7 +226,8 @@ bool JobCheck::beforeRun(const JobDocument &job, Mode mode)
     return ok;
 }
 
-bool JobCheck::checkJobFile(const QString &path, const MacroOverrides::Values &values)
+bool JobCheck::checkJobFile(const QString &path, const MacroOverrides::Values &values,
+                            const PrinterAvailable &printer)
 {
     if (!FileChecks::fileExists(path)) {
         MessageReporter::report(path, MessageId::FileNotFound);
@@ -233,14 +249,14 @@ bool JobCheck::checkJobFile(const QString &path, const MacroOverrides::Values &v
     // As a run knows the job: its outputs are named after the job file.
     job.strRealFileName = path;
     job.setTitle(path);
-    bool ok = beforeRun(job, Mode::EveryProblem);
+    bool ok = beforeRun(job, Mode::EveryProblem, printer);
     ok = applicationCanStart() && ok;
     ok = MacroOverrides::reportUndefined(job.macros, values) && ok;
     ok = privateFolderPossible() && ok;
     return ok;
 }
 
-int JobCheck::runCheckCommand(const QStringList &arguments)
+int JobCheck::runCheckCommand(const QStringList &arguments, const PrinterAvailable &printer)
 {
     StartOptions state;
     state.checkOnly = true;
@@ -252,5 +268,5 @@ int JobCheck::runCheckCommand(const QStringList &arguments)
         MessageReporter::reportText(QStringLiteral("--check takes exactly one job file."));
         return 2;
     }
-    return checkJobFile(state.fileNames.first(), state.macroValues) ? 0 : 1;
+    return checkJobFile(state.fileNames.first(), state.macroValues, printer) ? 0 : 1;
 }

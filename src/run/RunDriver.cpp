@@ -144,7 +144,10 @@ public:
 private:
     // The syntax files (in list order), the output folder, and a printer when the output is
     // to be printed; the first problem ends the run with the job's window pointed at it.
-    bool checkJob() { return JobCheck::beforeRun(m_job, JobCheck::Mode::FirstProblem); }
+    bool checkJob()
+    {
+        return JobCheck::beforeRun(m_job, JobCheck::Mode::FirstProblem, m_state.printerAvailable);
+    }
 
     bool askValues()
     {

@@ -3,6 +3,7 @@
 #include "ServerRecord.h"
 #include "StartOptions.h"
 
+#include <functional>
 #include <QList>
 #include <QString>
 
@@ -20,4 +21,6 @@ struct RunOptions
     ServerRecord server;     // the server the application logs on to
     QString logFolder;       // where the activity log goes; empty: where it is
     RunHost *host = nullptr; // the main window to step aside; none without windows
+    // Whether a default printer is there (the system's printing answers it from above).
+    std::function<bool()> printerAvailable;
 };

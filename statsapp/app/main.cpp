@@ -1,10 +1,10 @@
 #include "DarerurAutomation.h"
 #include "DarerurRegistrar.h"
+#include "DarerurUsage.h"
 #include "DocumentExporter.h"
 #include "JsonLineServer.h"
 #include "Platform.h"
 #include "StatsApplication.h"
-#include "Usage.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -92,7 +92,7 @@ int runDirect(const QStringList &args)
 
 int main(int argc, char *argv[])
 {
-    if (const std::optional<int> status = Usage::answer(Usage::Program::Darerur, argc, argv))
+    if (const std::optional<int> status = Usage::answer(DarerurUsage::program(), argc, argv))
         return *status;
     // Past a file size limit a write fails and is reported like a full disk.
     std::signal(SIGXFSZ, SIG_IGN);

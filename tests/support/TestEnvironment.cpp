@@ -2,7 +2,6 @@
 
 #include "Interaction.h"
 #include "JobFileWriter.h"
-#include "JobPrinter.h"
 #include "MessageReporter.h"
 #include "RunDriver.h"
 #include "ServerTable.h"
@@ -22,7 +21,6 @@ void resetProgramState()
     SettingsStore::refuseWrites(false);
     ServerTable::instance() = ServerTable();
     RunDriver::setPublishHook({});
-    JobPrinter::setLineHook({});
     JobFileWriter::setDateOverride(QString());
 }
 } // namespace

@@ -1,9 +1,6 @@
 #include "DefaultPrinter.h"
 
-#include "Interaction.h"
-#include "JobView.h"
-#include "MessageIds.h"
-#include "MessageReporter.h"
+#include "JobCheck.h"
 
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -17,19 +14,14 @@ QString pdfFile()
 
 bool available()
 {
-    if (!pdfFile().isEmpty())
+    if (JobCheck::printToPdf())
         return true;
     return !QPrinterInfo::defaultPrinter().isNull();
 }
 
 bool check(JobView *view)
 {
-    if (available())
-        return true;
-    MessageReporter::report(QString(), MessageId::NoDefaultPrinter, Interaction::OkExclamation);
-    if (view)
-        view->focusPrintCheck();
-    return false;
+    return JobCheck::printerCheck(&available, view);
 }
 
 std::unique_ptr<QPrinter> make()
