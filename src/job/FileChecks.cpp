@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "JobDocument.h"
+#include "MessageIds.h"
 #include "MessageReporter.h"
 #include "StringTable.h"
 
@@ -129,7 +130,7 @@ bool FileChecks::folderExists(const QString &folder, JobDocument *activeJob)
     const Probe result = probe(folder);
     if (result != Probe::DeviceError)
         return result == Probe::Exists;
-    MessageReporter::report(folder, 43);
+    MessageReporter::report(folder, MessageId::DeviceNotReady);
     const QString current = QDir::currentPath();
     if (activeJob) {
         activeJob->outputFolder = current;
@@ -146,11 +147,12 @@ bool FileChecks::outputFolderCheck(const QString &folder, JobDocument *activeJob
         const QString cause = info.exists() && !info.isDir()
                                   ? QStringLiteral("The output folder \"%1\" is not a folder.")
                                   : QStringLiteral("The output folder \"%1\" does not exist.");
-        MessageReporter::reportText(StringTable::text(42) + QLatin1Char('\n') + cause.arg(folder));
+        MessageReporter::reportText(StringTable::text(MessageId::PathMissing) + QLatin1Char('\n') +
+                                    cause.arg(folder));
         return false;
     }
     if (!folderWritable(folder)) {
-        MessageReporter::report(folder, 122);
+        MessageReporter::report(folder, MessageId::ReadOnlyFolder);
         return false;
     }
     return true;

@@ -66,7 +66,7 @@ void writeDefinitions(LineWriter &out, const MacroTable &rows, const QStringList
 {
     if (answers.isEmpty())
         return;
-    const QString yes = StringTable::text(90);
+    const QString yes = StringTable::text(MessageId::Yes);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const MacroRow &row = rows.at(i);
         const QString answer = i < answers.size() ? blanksTrimmed(answers.at(i)) : QString();

@@ -1,6 +1,7 @@
 #include "PublishExchange.h"
 
 #include "HttpClient.h"
+#include "MessageIds.h"
 #include "MessageReporter.h"
 #include "PublisherAddress.h"
 #include "PublishRecord.h"
@@ -35,7 +36,7 @@ Outcome sendRequest(const QString &server, const QString &name, const PublishRec
     QString user;
     QString password;
     if (!ViewerSession::encodeCredentials(record.userId, record.password, &user, &password)) {
-        MessageReporter::report(QString(), 312);
+        MessageReporter::report(QString(), MessageId::NoAuthentication);
         return Outcome::NoCredentials;
     }
     const QByteArray address =
@@ -45,16 +46,16 @@ Outcome sendRequest(const QString &server, const QString &name, const PublishRec
 
     const HttpClient::Answer answer = HttpClient::get(address);
     if (!answer.handleOpened) {
-        MessageReporter::report(QString(), 308);
+        MessageReporter::report(QString(), MessageId::CannotOpenPublisher);
         return Outcome::NoHandle;
     }
     const QString lead = display + QStringLiteral(": ");
     if (!answer.opened) {
-        MessageReporter::report(lead, 309);
+        MessageReporter::report(lead, MessageId::CannotReachPublisher);
         return Outcome::Failed;
     }
     if (!answer.readOk && answer.body.isEmpty()) {
-        MessageReporter::report(lead, 309, 0);
+        MessageReporter::report(lead, MessageId::CannotReachPublisher, 0);
         return Outcome::Failed;
     }
     *answerText = QString::fromUtf8(answer.body);
@@ -73,7 +74,7 @@ QString PublishExchange::GetPublisherURL(const QString &context)
     // message 306 is for a missing plug-in.
     const PublisherAddress::Lookup lookup = PublisherAddress::lookUp();
     if (!context.isEmpty() && !lookup.pluginFlag)
-        MessageReporter::report(QString(), 306);
+        MessageReporter::report(QString(), MessageId::PublisherUrlMissing);
     return lookup.address;
 }
 
@@ -118,11 +119,11 @@ QString PublishExchange::AuthenticatePublisher(const PublishRecord &record)
     if (beginsWithAddress(answer))
         return answer;
     if (answer.contains(QLatin1String("user ID")) || answer.contains(QLatin1String("401")))
-        MessageReporter::report(QString(), 311);
+        MessageReporter::report(QString(), MessageId::BadLogin);
     else if (answer.contains(QLatin1String("400")))
-        MessageReporter::report(answer + LineBreaks, 312);
+        MessageReporter::report(answer + LineBreaks, MessageId::NoAuthentication);
     else
-        MessageReporter::report(answer + LineBreaks, 313);
+        MessageReporter::report(answer + LineBreaks, MessageId::UnknownAnswer);
     return QStringLiteral("-1");
 }
 
@@ -144,13 +145,13 @@ bool PublishExchange::GetConfirmation(PublishRecord &record, const QString &cont
     if (answer.contains(QLatin1String("exists")) || answer.contains(QLatin1String("200")))
         return GetAuthentication(record);
     if (answer.contains(QLatin1String("does not")) || answer.contains(QLatin1String("404")))
-        MessageReporter::report(QString(), 310);
+        MessageReporter::report(QString(), MessageId::NoConfiguration);
     else if (answer.contains(QLatin1String("user ID")) || answer.contains(QLatin1String("401")))
-        MessageReporter::report(QString(), 311);
+        MessageReporter::report(QString(), MessageId::BadLogin);
     else if (answer.contains(QLatin1String("400")))
-        MessageReporter::report(answer + LineBreaks, 312);
+        MessageReporter::report(answer + LineBreaks, MessageId::NoAuthentication);
     else
-        MessageReporter::report(answer + LineBreaks, 313);
+        MessageReporter::report(answer + LineBreaks, MessageId::UnknownAnswer);
     return true;
 }
 
@@ -158,7 +159,7 @@ bool PublishExchange::GetAuthentication(PublishRecord &record)
 {
     QString authentication;
     if (!ViewerSession::authenticationString(record.configGuid, record.password, &authentication)) {
-        MessageReporter::report(QString(), 312);
+        MessageReporter::report(QString(), MessageId::NoAuthentication);
         return true;
     }
     record.authentication = authentication;

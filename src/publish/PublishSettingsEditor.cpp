@@ -1,6 +1,7 @@
 #include "PublishSettingsEditor.h"
 
 #include "Interaction.h"
+#include "MessageIds.h"
 #include "MessageReporter.h"
 #include "PublishExchange.h"
 
@@ -42,7 +43,7 @@ bool PublishSettingsEditor::configure(const QString &context, const Login &login
     if (m_working.configGuid.isEmpty()) {
         m_working.configGuid = PublishExchange::GetGUID();
         if (m_working.configGuid.isEmpty()) {
-            MessageReporter::report(QString(), 307);
+            MessageReporter::report(QString(), MessageId::NoUniqueId);
             return false;
         }
     }

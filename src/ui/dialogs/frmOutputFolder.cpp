@@ -5,6 +5,7 @@
 #include "FormSetup.h"
 #include "frmcreatedir.h"
 #include "JobDocument.h"
+#include "MessageIds.h"
 #include "MessageReporter.h"
 #include "Platform.h"
 
@@ -141,7 +142,7 @@ void frmOutputFolder::onDriveChosen(int index)
         setFolder(root);
         return;
     }
-    MessageReporter::report(root, 43);
+    MessageReporter::report(root, MessageId::DeviceNotReady);
     setFolder(FolderBrowser::driveOf(Platform::programFolder()));
 }
 

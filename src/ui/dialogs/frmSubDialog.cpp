@@ -279,7 +279,7 @@ void frmSubDialog::ActivateCell()
     int column = activeColumn();
     if (m_lastClickedRow != -1 && m_lastClickedRow != row) {
         if (ValidateLastClkRow(m_lastClickedRow) == 0) {
-            MessageReporter::report(QString(), 34);
+            MessageReporter::report(QString(), MessageId::BlankSymbol);
             row = m_lastClickedRow;
             column = 0;
         }
@@ -320,7 +320,7 @@ void frmSubDialog::onQuoteEdited(const QString &text)
 {
     const std::optional<QString> flag = PromptTableModel::quoteFlagFor(text);
     if (!flag) {
-        MessageReporter::report(QString(), 115);
+        MessageReporter::report(QString(), MessageId::EnterYesOrNo);
         TxtBool->setSelection(0, int(text.size()));
         TxtBool->setFocus();
         return;
@@ -417,7 +417,7 @@ void frmSubDialog::onScrollValue(int value)
         m_ignoreScroll = false;
     };
     if (ValidateLastClkRow(m_lastClickedRow) == 0) {
-        MessageReporter::report(QString(), 34);
+        MessageReporter::report(QString(), MessageId::BlankSymbol);
         undo();
         SubGrid->setCurrentIndex(m_model->index(m_lastClickedRow, 0));
         ActivateCell();
@@ -431,7 +431,7 @@ void frmSubDialog::onScrollValue(int value)
     const int missing = value + LastVisible - TotalRows();
     if (missing > 0) {
         if (TotalRows() >= PromptTableModel::MaxLastRow) {
-            MessageReporter::report(QString(), 35);
+            MessageReporter::report(QString(), MessageId::MaximumRows);
             undo();
             ActivateCell();
             return;
@@ -449,7 +449,7 @@ void frmSubDialog::onScrollValue(int value)
 void frmSubDialog::onOk()
 {
     if (ValidateLastClkRow(m_lastClickedRow) == 0) {
-        MessageReporter::report(QString(), 34);
+        MessageReporter::report(QString(), MessageId::BlankSymbol);
         setCurrentCell(m_lastClickedRow, 0);
         ActivateCell();
         return;

@@ -2,6 +2,7 @@
 
 #include "FolderBrowser.h"
 #include "FormSetup.h"
+#include "MessageIds.h"
 #include "MessageReporter.h"
 
 #include <QGridLayout>
@@ -73,7 +74,7 @@ void frmcreatedir::onOk()
 {
     QString error;
     if (!FolderBrowser::createFolder(lblFolderName->text(), TxtName->text(), &m_created, &error)) {
-        MessageReporter::report(error, 33);
+        MessageReporter::report(error, MessageId::TryAgain);
         return;
     }
     accept();

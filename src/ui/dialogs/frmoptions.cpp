@@ -2,6 +2,7 @@
 
 #include "FormSetup.h"
 #include "Interaction.h"
+#include "MessageIds.h"
 #include "MessageReporter.h"
 #include "ProgramSettings.h"
 #include "ServerTable.h"
@@ -243,9 +244,9 @@ void frmoptions::onShowToggled(bool checked)
 void frmoptions::onBrowse()
 {
     Interaction::FileDialog request;
-    request.title = StringTable::text(105);
+    request.title = StringTable::text(MessageId::EditorCaption);
     // Programs carry no extension here, so the editor pattern lists every file.
-    QStringList parts = StringTable::text(104).split(QLatin1Char('|'));
+    QStringList parts = StringTable::text(MessageId::EditorFilter).split(QLatin1Char('|'));
     for (int i = 1; i < parts.size(); i += 2)
         if (parts[i].trimmed() == QLatin1String("*.exe"))
             parts[i] = QStringLiteral("*");
@@ -257,7 +258,7 @@ void frmoptions::onBrowse()
     if (chosen.isEmpty())
         return;
     if (!isEditorFile(chosen)) {
-        MessageReporter::report(chosen, 36);
+        MessageReporter::report(chosen, MessageId::FileNotFound);
         return;
     }
     txtEditor->setText(chosen);
@@ -267,7 +268,7 @@ void frmoptions::onOk()
 {
     const QString editor = txtEditor->text().trimmed();
     if (!isEditorFile(editor)) {
-        MessageReporter::report(txtEditor->text(), 36);
+        MessageReporter::report(txtEditor->text(), MessageId::FileNotFound);
         txtEditor->selectAll();
         txtEditor->setFocus();
         return;

@@ -1,6 +1,7 @@
 #include "SyntaxEditor.h"
 
 #include "FileChecks.h"
+#include "MessageIds.h"
 #include "MessageReporter.h"
 
 #include <QFileInfo>
@@ -27,11 +28,11 @@ SyntaxEditor::Outcome SyntaxEditor::open(const QString &editorText, const QStrin
 {
     const QString editor = program(editorText);
     if (editor.isEmpty()) {
-        MessageReporter::report(QString(), 130);
+        MessageReporter::report(QString(), MessageId::NoEditor);
         return Outcome::NoEditor;
     }
     if (!FileChecks::fileExists(file)) {
-        MessageReporter::report(file, 36);
+        MessageReporter::report(file, MessageId::FileNotFound);
         return Outcome::FileMissing;
     }
     const QString resolved = resolve(editor);
@@ -43,7 +44,7 @@ SyntaxEditor::Outcome SyntaxEditor::open(const QString &editorText, const QStrin
     process.setArguments({file});
     process.setStandardInputFile(QProcess::nullDevice());
     if (info.isDir() || !info.isExecutable() || !process.startDetached()) {
-        MessageReporter::report(QString(), 145);
+        MessageReporter::report(QString(), MessageId::EditorFailed);
         return Outcome::NotExecutable;
     }
     return Outcome::Started;

@@ -9,6 +9,7 @@
 #include "JobDocument.h"
 #include "JobPrinter.h"
 #include "MacroTable.h"
+#include "MessageIds.h"
 #include "PictureButton.h"
 #include "ProgramSettings.h"
 #include "PublishDialogs.h"
@@ -514,8 +515,8 @@ void frmProject::addSyntaxFile()
         return;
     UpdateEditCommands();
     Interaction::FileDialog request;
-    request.filter = StringTable::text(113);
-    request.title = StringTable::text(103);
+    request.filter = StringTable::text(MessageId::SyntaxFilter);
+    request.title = StringTable::text(MessageId::AttachSyntaxFile);
     request.mustExist = true;
     // The dialog starts without a name every time.
     const QString chosen = Interaction::current().openFileName(request);
