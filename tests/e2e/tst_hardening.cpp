@@ -1,9 +1,7 @@
 // Whole-program runs against a statistics application that misbehaves (hangs, ends, floods,
 // talks nonsense) and against a hostile temporary folder: every run ends within its bounds,
 // says why, leaves no application running and nothing in the temporary folder.
-#include "ProgramRunner.h"
-#include "ScriptedServer.h"
-#include "TestEnvironment.h"
+#include "RunWorld.h"
 
 #include <functional>
 #include <QDir>
@@ -17,92 +15,18 @@
 #include <unistd.h>
 
 namespace {
-QByteArray jobText(const QString &syntaxFile, const QString &outputFolder)
-{
-    const QStringList lines = {
-        QStringLiteral("*Creator/owner: tester."),
-        QStringLiteral("*Date: 12/12/2026."),
-        QString(),
-        QStringLiteral("SET MXCELLS=AUTOMATIC ."),
-        QStringLiteral("INSERT FILE='%1' SYNTAX=BATCH ERROR=STOP.").arg(syntaxFile),
-        QString(),
-        QStringLiteral("*Comments:"),
-        QStringLiteral("* ."),
-        QString(),
-        QStringLiteral("*Output Folder: %1.").arg(outputFolder),
-        QStringLiteral("*Exported Chart Format: Portable Network Graphics."),
-        QStringLiteral("*Exported File Format: 0."),
-        QStringLiteral("*Export Objects: 3."),
-        QStringLiteral("*Output Type: 0."),
-        QStringLiteral("*Print output on completion: Off."),
-        QString()};
-    return lines.join(QStringLiteral("\r\n")).toUtf8();
-}
-
-// Ended: no such process, or one that only waits to be reaped by someone else.
-bool processEnded(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = status.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close > 0 && text.mid(close + 2, 1) == "Z";
-}
-
 // The bound on the waits the tests provoke, instead of the minute a real run allows.
 constexpr int BoundMs = 1500;
 } // namespace
 
-class World
+// The shared run world with the tests' bound on every answer.
+class World : public RunWorld
 {
 public:
-    World() : server(env.path(QStringLiteral("server")))
+    World()
     {
-        QDir().mkpath(env.path(QStringLiteral("runtime")));
-        QFile::setPermissions(env.path(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QDir().mkpath(outputFolder());
-        const QString syntax =
-            env.writeFile(QStringLiteral("jobs/tables.qsy"), "FREQUENCIES VARIABLES=x.\n");
-        env.writeFile(jobPath(), jobText(syntax, outputFolder()));
-        server.registerServer();
-        runner.useCurrentTestWorld();
-        runner.setEnv(QStringLiteral("XDG_RUNTIME_DIR"), env.path(QStringLiteral("runtime")));
-        runner.setEnv(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         runner.setEnv(QStringLiteral("QORV_AUTOMATION_TIMEOUT_MS"), QString::number(BoundMs));
     }
-
-    QString outputFolder() const { return env.path(QStringLiteral("out")); }
-    QString jobPath() const { return env.path(QStringLiteral("jobs/weekly.qpj")); }
-    QString log() const
-    {
-        return QString::fromUtf8(
-            TestEnvironment::readFile(outputFolder() + QStringLiteral("/qorvprod.log")));
-    }
-    QStringList tempLeftovers() const
-    {
-        return QDir(env.tempFolder())
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    }
-    QList<qint64> runningServers() const
-    {
-        QList<qint64> running;
-        for (const qint64 pid : server.processIds()) {
-            if (!processEnded(pid))
-                running.append(pid);
-        }
-        return running;
-    }
-    void endServers() const
-    {
-        for (const qint64 pid : runningServers())
-            ::kill(pid_t(pid), SIGKILL);
-    }
-
-    TestEnvironment env;
-    ScriptedServer server;
-    ProgramRunner runner;
 };
 
 using Setup = std::function<void(ScriptedServer &)>;
@@ -176,7 +100,7 @@ void TestHardening::misbehavingApplication()
     QFETCH(QString, cause);
     World w;
     setup(w.server);
-    const ProgramRun run = w.runner.run({QStringLiteral("-s"), w.jobPath()});
+    const ProgramRun run = w.runner.run({QStringLiteral("-s"), w.jobPath});
     const QList<qint64> left = w.runningServers();
     w.endServers();
     QVERIFY2(!run.timedOut && !run.crashed, qPrintable(run.standardError));
@@ -200,7 +124,7 @@ void TestHardening::floodedStandardErrorIsCut()
 {
     World w;
     w.server.floodStderrDuring(QStringLiteral("RunSyntax"), 1024 * 1024);
-    const ProgramRun run = w.runner.run({QStringLiteral("-s"), w.jobPath()});
+    const ProgramRun run = w.runner.run({QStringLiteral("-s"), w.jobPath});
     QVERIFY2(!run.timedOut && !run.crashed, qPrintable(run.standardError.right(500)));
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.standardError.count(QLatin1Char('e')) >= 64 * 1024, true);
@@ -227,7 +151,7 @@ void TestHardening::signalDuringRun()
     World w;
     w.server.hangDuring(QStringLiteral("RunSyntax"));
     QProcess process;
-    w.runner.prepare(process, {QStringLiteral("-s"), w.jobPath()});
+    w.runner.prepare(process, {QStringLiteral("-s"), w.jobPath});
     process.start();
     QVERIFY(process.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(w.server.methods().contains(QStringLiteral("Application.RunSyntax")),
@@ -263,7 +187,7 @@ void TestHardening::plantedLinksAreNotFollowed()
     QVERIFY(ended.waitForFinished());
     w.env.writeFile(stale + QStringLiteral("/newfile1.qpj"), "left by a killed run");
 
-    const ProgramRun run = w.runner.run({QStringLiteral("-s"), w.jobPath()});
+    const ProgramRun run = w.runner.run({QStringLiteral("-s"), w.jobPath});
     QVERIFY2(!run.timedOut && !run.crashed, qPrintable(run.standardError));
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(TestEnvironment::readFile(victim), QByteArray("precious"));

@@ -4,6 +4,7 @@
 // with the right status and says why; no earlier output is lost.
 #include "JobSpec.h"
 #include "ProgramRunner.h"
+#include "RunWorld.h"
 #include "ScriptedServer.h"
 #include "TestEnvironment.h"
 
@@ -38,49 +39,22 @@ QByteArray utf16(const QString &text, bool littleEndian)
 
 // One run's world: settings, temporary and output folders, a job with one syntax file and
 // the scripted server registered as the statistics application (or darerur, on request).
-class World
+class World : public RunWorld
 {
 public:
-    World() : server(env.path(QStringLiteral("server")))
+    World()
     {
-        QDir().mkpath(env.path(QStringLiteral("runtime")));
-        QFile::setPermissions(env.path(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QDir().mkpath(outputFolder());
-        syntaxFile = env.writeFile(QStringLiteral("jobs/tables.qsy"), "FREQUENCIES VARIABLES=x.\n");
-        job.syntax = {syntaxFile};
-        job.folder = outputFolder();
-        jobPath = env.path(QStringLiteral("jobs/weekly.qpj"));
-        server.registerServer();
-        runner.useCurrentTestWorld();
-        runner.setEnv(QStringLiteral("XDG_RUNTIME_DIR"), env.path(QStringLiteral("runtime")));
         runner.unsetEnv(QStringLiteral("QORV_PRINT_TO_PDF"));
         runner.unsetEnv(QStringLiteral("DISPLAY"));
         runner.unsetEnv(QStringLiteral("WAYLAND_DISPLAY"));
-        runner.setEnv(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         runner.setEnv(QStringLiteral("QORV_AUTOMATION_TIMEOUT_MS"), QString::number(BoundMs));
     }
-    ~World()
+    ~World() override
     {
         if (!m_mounted.isEmpty())
             ::umount2(QFile::encodeName(m_mounted).constData(), MNT_DETACH);
     }
 
-    QString outputFolder() const { return env.path(QStringLiteral("out")); }
-    QString output(const QString &extension) const
-    {
-        return outputFolder() + QStringLiteral("/weekly") + extension;
-    }
-    QString log() const
-    {
-        return QString::fromUtf8(
-            TestEnvironment::readFile(outputFolder() + QStringLiteral("/qorvprod.log")));
-    }
-    QStringList tempLeftovers() const
-    {
-        return QDir(env.tempFolder())
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    }
     // The run registers the reference application itself when the settings name none.
     void useDarerur() const { QFile::remove(env.registryPath()); }
     // A small file system of its own at the output folder, filled up to the last byte;
@@ -123,12 +97,6 @@ public:
         return run;
     }
 
-    TestEnvironment env;
-    ScriptedServer server;
-    ProgramRunner runner;
-    JobSpec job;
-    QString syntaxFile;
-    QString jobPath;
     QStringList arguments;
     // Runs in the child before the program starts (limits, closed descriptors).
     std::function<void()> inChild;

@@ -3,6 +3,7 @@
 // the environment names; a runtime or lock folder planted by someone else is never used.
 #include "JobSpec.h"
 #include "ProgramRunner.h"
+#include "RunWorld.h"
 #include "ScriptedServer.h"
 #include "SingleInstance.h"
 #include "TestEnvironment.h"
@@ -27,38 +28,12 @@ mode_t modeOf(const QString &path)
 }
 } // namespace
 
-// A job with one syntax file, the scripted server as the statistics application, and a
-// runtime folder of the test's own.
-class World
+// The shared run world; a run counts when the application was asked to run syntax.
+class World : public RunWorld
 {
 public:
-    World() : server(env.path(QStringLiteral("server")))
-    {
-        QDir().mkpath(env.path(QStringLiteral("out")));
-        QDir().mkpath(env.path(QStringLiteral("runtime")));
-        QFile::setPermissions(env.path(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        JobSpec job;
-        job.syntax = {env.writeFile(QStringLiteral("jobs/tables.qsy"), "FREQUENCIES x.\n")};
-        job.folder = env.path(QStringLiteral("out"));
-        env.writeFile(jobPath(), job.text());
-        server.registerServer();
-        runner.useCurrentTestWorld();
-        runner.setEnv(QStringLiteral("XDG_RUNTIME_DIR"), env.path(QStringLiteral("runtime")));
-        runner.setEnv(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    }
-
-    QString jobPath() const { return env.path(QStringLiteral("jobs/weekly.qpj")); }
+    World() : RunWorld("FREQUENCIES x.\n") {}
     bool ran() const { return server.methods().contains(QStringLiteral("Application.RunSyntax")); }
-    QStringList tempLeftovers() const
-    {
-        return QDir(env.tempFolder())
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    }
-
-    TestEnvironment env;
-    ScriptedServer server;
-    ProgramRunner runner;
 };
 
 class TestInstance : public QObject
@@ -118,7 +93,7 @@ void TestInstance::waitForOtherCopy()
     if (releaseAfterMs != 0)
         QVERIFY(other->tryAcquire());
     QProcess process;
-    w.runner.prepare(process, QStringList(switches) << w.jobPath());
+    w.runner.prepare(process, QStringList(switches) << w.jobPath);
     QElapsedTimer clock;
     clock.start();
     process.start();
@@ -150,7 +125,7 @@ void TestInstance::signalEndsTheWait()
     SingleInstance other;
     QVERIFY(other.tryAcquire());
     QProcess process;
-    w.runner.prepare(process, {QStringLiteral("-s"), QStringLiteral("--wait"), w.jobPath()});
+    w.runner.prepare(process, {QStringLiteral("-s"), QStringLiteral("--wait"), w.jobPath});
     process.start();
     QVERIFY(process.waitForStarted());
     QVERIFY(!process.waitForFinished(1000));
@@ -199,7 +174,7 @@ void TestInstance::oneLockWhateverTheEnvironment()
         QDir().mkpath(w.env.path(QStringLiteral("tmp2")));
         w.runner.setEnv(QStringLiteral("TMPDIR"), w.env.path(QStringLiteral("tmp2")));
     }
-    const ProgramRun run = w.runner.run({QStringLiteral("-s"), w.jobPath()});
+    const ProgramRun run = w.runner.run({QStringLiteral("-s"), w.jobPath});
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.standardError.contains(AlreadyRunning), qPrintable(run.standardError));
     QVERIFY(!w.ran());
@@ -249,7 +224,7 @@ void TestInstance::plantedFoldersAreNotUsed()
         QVERIFY(::chown(QFile::encodeName(name).constData(), 65534, 65534) == 0);
     }
 
-    const ProgramRun run = w.runner.run({QStringLiteral("-s"), w.jobPath()});
+    const ProgramRun run = w.runner.run({QStringLiteral("-s"), w.jobPath});
     QVERIFY2(run.exitCode == 0, qPrintable(run.standardError));
     QVERIFY2(run.standardError.contains(message), qPrintable(run.standardError));
     QVERIFY(w.ran());
