@@ -3,6 +3,7 @@
 #include "HelpFile.h"
 #include "StringTable.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -15,7 +16,15 @@
 
 namespace {
 HelpWindow *g_shared = nullptr;
+
+// Assistive tools see the help window as a window (a plain widget would be a client area).
+QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("HelpWindow") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
 }
+} // namespace
 
 HelpWindow *HelpWindow::shared()
 {
@@ -36,6 +45,11 @@ void HelpWindow::closeShared()
 
 HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("frmHelp"));
     // Exit in the main frame ends the program even while help is open.
     setAttribute(Qt::WA_QuitOnClose, false);
