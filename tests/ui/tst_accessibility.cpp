@@ -1,4 +1,5 @@
 #include "FormSetup.h"
+#include "frmcreatedir.h"
 #include "frmExportOptions.h"
 #include "frmMDI.h"
 #include "frmoptions.h"
@@ -70,6 +71,8 @@ QWidget *TestAccessibility::open(const QString &window)
                                           {QStringLiteral("Profit & Loss"), QString()}});
     } else if (window == QLatin1String("export options")) {
         m_window = std::make_unique<frmExportOptions>(JobDocument().exportSettings());
+    } else if (window == QLatin1String("create folder")) {
+        m_window = std::make_unique<frmcreatedir>(QStringLiteral("/srv/jobs/"));
     } else if (window == QLatin1String("options")) {
         m_window = std::make_unique<frmoptions>();
     } else if (window == QLatin1String("help")) {
@@ -143,6 +146,10 @@ void TestAccessibility::controls_data()
     QTest::newRow("options: servers") << "options"
                                       << "lstServers" << list << "Server Name"
                                       << "disabled";
+    QTest::newRow("create folder: path")
+        << "create folder"
+        << "lblFolderName" << int(QAccessible::StaticText) << "/srv/jobs/"
+        << "enabled";
     QTest::newRow("help: window") << "help"
                                   << "" << int(QAccessible::Window)
                                   << "Qorv Jobwright - Qorv Jobwright: Contents"
@@ -164,6 +171,9 @@ void TestAccessibility::controls()
     QVERIFY(accessible && accessible->isValid());
     QCOMPARE(int(accessible->role()), role);
     QCOMPARE(accessible->text(QAccessible::Name), name);
+    // The path is the name; its caption is the description.
+    if (window == QLatin1String("create folder"))
+        QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("Current Folder"));
     const QAccessible::State s = accessible->state();
     QCOMPARE(bool(s.disabled), state == QLatin1String("disabled"));
     if (state == QLatin1String("focused"))

@@ -10,6 +10,7 @@
 #include "TestEnvironment.h"
 #include "Twips.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -623,6 +624,8 @@ void TestJobWindow::reorderByKeyboard_data()
     QTest::newRow("Alt+Up in the list") << "alt Up" << 2 << 1;
     QTest::newRow("Alt+Down in the list") << "alt Down" << 0 << 1;
     QTest::newRow("Alt+Down on the last file") << "alt Down" << 2 << -1;
+    QTest::newRow("assistive press on Down") << "action cmdDown" << 0 << 1;
+    QTest::newRow("assistive press on disabled Down") << "action cmdDown" << 2 << -1;
 }
 
 void TestJobWindow::reorderByKeyboard()
@@ -642,6 +645,11 @@ void TestJobWindow::reorderByKeyboard()
         QCOMPARE(picture->shownPicture(),
                  newRow >= 0 ? QStringLiteral("down") : QStringLiteral("disabled"));
         QTest::keyRelease(picture, Qt::Key_Space);
+    } else if (parts.at(0) == QLatin1String("action")) {
+        auto *picture = m_window->findChild<PictureButton *>(parts.at(1));
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(picture);
+        QVERIFY(accessible && accessible->actionInterface());
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     } else {
         QTest::keyClick(list, parts.at(1) == QLatin1String("Up") ? Qt::Key_Up : Qt::Key_Down,
                         Qt::AltModifier);
