@@ -674,11 +674,16 @@ void TestJobWindow::reorderButtonsFollowTheListInTabOrder()
     list->setCurrentRow(1);
     list->setFocus();
     QStringList order;
+    QImage upFocused;
     for (int i = 0; i < 3; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order << QApplication::focusWidget()->objectName();
+        if (i == 0)
+            upFocused = find<PictureButton>("cmdUp")->grab().toImage();
     }
     QCOMPARE(order, (QStringList{"cmdUp", "cmdDown", "cmdAdd"}));
+    // The keyboard focus is drawn on the picture.
+    QVERIFY(find<PictureButton>("cmdUp")->grab().toImage() != upFocused);
 }
 
 void TestJobWindow::menuBarKeepsSharedAltLetters_data()
