@@ -10,6 +10,7 @@
 #include "TestEnvironment.h"
 #include "Twips.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -54,6 +55,11 @@ private Q_SLOTS:
     void addSyntaxFile();
     void reorderMouseSequences_data();
     void reorderMouseSequences();
+    void reorderByKeyboard_data();
+    void reorderByKeyboard();
+    void reorderButtonsFollowTheListInTabOrder();
+    void menuBarKeepsSharedAltLetters_data();
+    void menuBarKeepsSharedAltLetters();
     void editorCommand_data();
     void editorCommand();
     void updateEditCommands_data();
@@ -171,7 +177,9 @@ void TestJobWindow::captionsTopicsAndLayout()
         const QString caption = qobject_cast<QGroupBox *>(widget)
                                     ? qobject_cast<QGroupBox *>(widget)->title()
                                     : widget->property("text").toString();
-        QCOMPARE(caption, StringTable::text(control.id));
+        // Alt letters the menu bar uses are taken away (menuBarKeepsSharedAltLetters).
+        QCOMPARE(QString(caption).remove(QLatin1Char('&')),
+                 StringTable::text(control.id).remove(QLatin1Char('&')));
         QCOMPARE(widget->property("whatsThisTopic").toInt(), control.topic);
     }
     QCOMPARE(find<QWidget>("syntaxfilenames")->property("whatsThisTopic").toInt(), 103);
@@ -603,6 +611,107 @@ void TestJobWindow::reorderMouseSequences()
     QCOMPARE(list->item(newRow)->text(), files.at(1));
     // The moved item is now first or last: that direction is disabled.
     QCOMPARE(reorderState(), newRow == 0 ? QStringLiteral("+-+") : QStringLiteral("++-"));
+}
+
+void TestJobWindow::reorderByKeyboard_data()
+{
+    QTest::addColumn<QString>("keys"); // "space cmdUp", "alt Down", ...
+    QTest::addColumn<int>("startRow");
+    QTest::addColumn<int>("newRow"); // -1: not moved
+    QTest::newRow("Space on Up") << "space cmdUp" << 1 << 0;
+    QTest::newRow("Space on Down") << "space cmdDown" << 1 << 2;
+    QTest::newRow("Space on disabled Up") << "space cmdUp" << 0 << -1;
+    QTest::newRow("Alt+Up in the list") << "alt Up" << 2 << 1;
+    QTest::newRow("Alt+Down in the list") << "alt Down" << 0 << 1;
+    QTest::newRow("Alt+Down on the last file") << "alt Down" << 2 << -1;
+    QTest::newRow("assistive press on Down") << "action cmdDown" << 0 << 1;
+    QTest::newRow("assistive press on disabled Down") << "action cmdDown" << 2 << -1;
+}
+
+void TestJobWindow::reorderByKeyboard()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, startRow);
+    QFETCH(int, newRow);
+    const QStringList files = useSyntaxFiles(3);
+    auto *list = find<QListWidget>("syntaxfilenames");
+    list->setCurrentRow(startRow);
+    m_env->documents().record(m_number)->setChanged(false);
+    const QStringList parts = keys.split(QLatin1Char(' '));
+    if (parts.at(0) == QLatin1String("space")) {
+        auto *picture = m_window->findChild<PictureButton *>(parts.at(1));
+        QTest::keyPress(picture, Qt::Key_Space);
+        // Pressed while Space is held, unless disabled.
+        QCOMPARE(picture->shownPicture(),
+                 newRow >= 0 ? QStringLiteral("down") : QStringLiteral("disabled"));
+        QTest::keyRelease(picture, Qt::Key_Space);
+    } else if (parts.at(0) == QLatin1String("action")) {
+        auto *picture = m_window->findChild<PictureButton *>(parts.at(1));
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(picture);
+        QVERIFY(accessible && accessible->actionInterface());
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    } else {
+        QTest::keyClick(list, parts.at(1) == QLatin1String("Up") ? Qt::Key_Up : Qt::Key_Down,
+                        Qt::AltModifier);
+    }
+    QCOMPARE(m_env->documents().record(m_number)->isChanged(), newRow >= 0);
+    if (newRow < 0) {
+        QCOMPARE(m_job->syntaxFiles, files);
+        QCOMPARE(list->currentRow(), startRow);
+        return;
+    }
+    QCOMPARE(list->currentRow(), newRow);
+    QCOMPARE(m_job->syntaxFiles.at(newRow), files.at(startRow));
+    QCOMPARE(list->item(newRow)->text(), files.at(startRow));
+}
+
+void TestJobWindow::reorderButtonsFollowTheListInTabOrder()
+{
+    useSyntaxFiles(3);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto *list = find<QListWidget>("syntaxfilenames");
+    list->setCurrentRow(1);
+    list->setFocus();
+    QStringList order;
+    QImage upFocused;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+        if (i == 0)
+            upFocused = find<PictureButton>("cmdUp")->grab().toImage();
+    }
+    QCOMPARE(order, (QStringList{"cmdUp", "cmdDown", "cmdAdd"}));
+    // The keyboard focus is drawn on the picture.
+    QVERIFY(find<PictureButton>("cmdUp")->grab().toImage() != upFocused);
+}
+
+void TestJobWindow::menuBarKeepsSharedAltLetters_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("caption");
+    // The window's menus use F, E, R, W and H.
+    QTest::newRow("Edit... yields to Edit") << "cmdEdit"
+                                            << "Edit...";
+    QTest::newRow("Batch yields to Help") << "optSyntaxInput1"
+                                          << "Batch";
+    QTest::newRow("Remove yields to Run") << "cmdRemove"
+                                          << "Remove";
+    QTest::newRow("Add keeps its letter") << "cmdAdd"
+                                          << "&Add...";
+    QTest::newRow("Export keeps its letter") << "cmdExport"
+                                             << "E&xport Options...";
+    QTest::newRow("Interactive keeps its letter") << "optSyntaxInput0"
+                                                  << "&Interactive";
+}
+
+void TestJobWindow::menuBarKeepsSharedAltLetters()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, caption);
+    auto *button = m_window->findChild<QAbstractButton *>(control);
+    QVERIFY(button);
+    QCOMPARE(button->text(), caption);
 }
 
 void TestJobWindow::editorCommand_data()

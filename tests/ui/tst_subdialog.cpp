@@ -64,6 +64,9 @@ private Q_SLOTS:
     void separatorIsRefused();
     void navigationKeys_data();
     void navigationKeys();
+    void keysLeaveTheGrid_data();
+    void keysLeaveTheGrid();
+    void enterEndsAnEditThenConfirms();
     void leavingARowWithoutSymbol();
     void scrollingWithAFailingRowIsUndone();
     void scrollingAddsBlankRowsAtTheEnd();
@@ -248,16 +251,12 @@ void TestSubDialog::navigationKeys_data()
     QTest::newRow("Tab, symbol") << 0 << Cell{2, 0} << int(Qt::Key_Tab) << 0 << Cell{2, 1};
     QTest::newRow("Tab, default") << 0 << Cell{2, 2} << int(Qt::Key_Tab) << 0 << Cell{2, 3};
     QTest::newRow("Tab, quote") << 0 << Cell{2, 3} << int(Qt::Key_Tab) << 0 << Cell{3, 0};
-    QTest::newRow("Tab, quote, last row shown")
-        << 0 << Cell{7, 3} << int(Qt::Key_Tab) << 0 << Cell{7, 3};
     QTest::newRow("Tab, quote, scrolled")
         << 4 << Cell{9, 3} << int(Qt::Key_Tab) << 0 << Cell{10, 0};
     QTest::newRow("Shift+Tab, prompt")
         << 0 << Cell{2, 1} << int(Qt::Key_Tab) << shift << Cell{2, 0};
     QTest::newRow("Shift+Tab, symbol")
         << 0 << Cell{2, 0} << int(Qt::Key_Tab) << shift << Cell{1, 3};
-    QTest::newRow("Shift+Tab, symbol, first row shown")
-        << 4 << Cell{4, 0} << int(Qt::Key_Tab) << shift << Cell{4, 0};
     QTest::newRow("Shift+Tab, quote")
         << 0 << Cell{2, 3} << int(Qt::Key_Backtab) << shift << Cell{2, 2};
     QTest::newRow("Up") << 0 << Cell{3, 1} << int(Qt::Key_Up) << 0 << Cell{2, 1};
@@ -291,6 +290,85 @@ void TestSubDialog::navigationKeys()
         QCOMPARE(editor->maxLength(), PromptTableModel::MaxLength[end.column]);
     QCOMPARE(QApplication::focusWidget(), editor);
     QCOMPARE(m_dialog->LastClickedRow(), end.row);
+}
+
+void TestSubDialog::keysLeaveTheGrid_data()
+{
+    QTest::addColumn<int>("top");
+    QTest::addColumn<Cell>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("focused");
+    const int shift = Qt::ShiftModifier;
+    const int ctrl = Qt::ControlModifier;
+    QTest::newRow("Tab, last cell shown")
+        << 0 << Cell{7, 3} << int(Qt::Key_Tab) << 0 << QStringLiteral("cmdOk");
+    QTest::newRow("Tab, last cell shown, scrolled")
+        << 4 << Cell{11, 3} << int(Qt::Key_Tab) << 0 << QStringLiteral("cmdOk");
+    QTest::newRow("Shift+Tab, first cell shown")
+        << 4 << Cell{4, 0} << int(Qt::Key_Tab) << shift << QStringLiteral("cmdHelp");
+    QTest::newRow("Ctrl+Tab, any cell")
+        << 0 << Cell{2, 1} << int(Qt::Key_Tab) << ctrl << QStringLiteral("cmdOk");
+    QTest::newRow("Ctrl+Shift+Tab, any cell")
+        << 0 << Cell{2, 3} << int(Qt::Key_Backtab) << (ctrl | shift) << QStringLiteral("cmdHelp");
+}
+
+void TestSubDialog::keysLeaveTheGrid()
+{
+    QFETCH(int, top);
+    QFETCH(Cell, start);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, focused);
+    open(numberedRows(12));
+    for (int i = 0; i < top; ++i)
+        bar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    click(start.row, start.column);
+    this->key(key, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+    // The grid's cell stays where it was.
+    QCOMPARE(active(), start);
+    QLineEdit *editor = m_dialog->activeEditor();
+    QVERIFY(editor);
+
+    // Tab walks the buttons and comes back to the cell.
+    const QStringList chain = {QStringLiteral("cmdOk"), QStringLiteral("cmdCancel"),
+                               QStringLiteral("cmdHelp"), editor->objectName()};
+    for (qsizetype at = chain.indexOf(focused) + 1; at < chain.size(); ++at) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), chain.at(at));
+    }
+    QCOMPARE(active(), start);
+}
+
+void TestSubDialog::enterEndsAnEditThenConfirms()
+{
+    open(numberedRows(2));
+    click(2, 0);
+    QTest::keyClicks(m_dialog->activeEditor(), QStringLiteral("@new"));
+    key(Qt::Key_Return);
+    // The first Enter keeps the cell and the dialog.
+    QVERIFY(m_dialog->isVisible());
+    QCOMPARE(m_dialog->model()->cell(2, 0).trimmed(), QStringLiteral("@new"));
+    QCOMPARE(active(), (Cell{2, 0}));
+    key(Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(m_dialog->rows().size(), 3);
+    QCOMPARE(m_dialog->rows().last().symbol, QStringLiteral("@new"));
+
+    // Enter on a focused button presses that button; Escape cancels from a cell.
+    open(numberedRows(2));
+    click(0, 1);
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmdCancel"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
+    QVERIFY(!m_dialog->isVisible());
+    open(numberedRows(2));
+    key(Qt::Key_Escape);
+    QVERIFY(!m_dialog->isVisible());
+    QCOMPARE(m_dialog->rows(), numberedRows(2));
 }
 
 void TestSubDialog::leavingARowWithoutSymbol()

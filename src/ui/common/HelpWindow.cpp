@@ -3,9 +3,11 @@
 #include "HelpFile.h"
 #include "StringTable.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -14,7 +16,15 @@
 
 namespace {
 HelpWindow *g_shared = nullptr;
+
+// Assistive tools see the help window as a window (a plain widget would be a client area).
+QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("HelpWindow") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
 }
+} // namespace
 
 HelpWindow *HelpWindow::shared()
 {
@@ -27,9 +37,22 @@ HelpWindow *HelpWindow::shared()
     return g_shared;
 }
 
+void HelpWindow::closeShared()
+{
+    if (g_shared)
+        g_shared->close();
+}
+
 HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("frmHelp"));
+    // Exit in the main frame ends the program even while help is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("lblTopicTitle"));
     QFont titleFont = m_title->font();
@@ -42,6 +65,7 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     m_text = new QTextBrowser(this);
     m_text->setObjectName(QStringLiteral("txtTopic"));
     m_text->setOpenLinks(false);
+    m_title->setBuddy(m_text);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
@@ -81,11 +105,41 @@ void HelpWindow::showTopic(const QString &helpFile, int topic)
     setWindowTitle(StringTable::title() + QLatin1String(" - ") + title);
     m_title->setText(title);
     m_text->setHtml(html);
+    m_text->setAccessibleName(title);
+    followAskingWindow();
     if (!isVisible())
         placeInsideScreen();
     show();
     raise();
     activateWindow();
+}
+
+void HelpWindow::followAskingWindow()
+{
+    QWidget *asker = QApplication::activeModalWidget();
+    if (!asker) {
+        asker = QApplication::activeWindow();
+        // Asked from its own window: it stays with the window it belongs to.
+        if (asker == this)
+            asker = parentWidget();
+    }
+    if (asker == parentWidget())
+        return;
+    const bool visible = isVisible();
+    const QRect place = geometry();
+    // A child window stays above its parent, and a modal dialog does not block its children.
+    setParent(asker, Qt::Window);
+    if (visible)
+        setGeometry(place);
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HelpWindow::placeInsideScreen()

@@ -1,12 +1,77 @@
 #include "PictureButton.h"
 
-#include <QMouseEvent>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+
+namespace {
+// What assistive tools see of a picture button: a push button whose enabled and pressed
+// states follow the picture shown, with a press action.
+class PictureButtonAccessible : public QAccessibleWidget
+{
+public:
+    explicit PictureButtonAccessible(PictureButton *button)
+        : QAccessibleWidget(button, QAccessible::Button)
+    {
+    }
+
+    PictureButton *button() const { return static_cast<PictureButton *>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty())
+            text = button()->tag();
+        return text;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (button()->showsDisabled()) {
+            s.disabled = true;
+            s.focusable = false;
+        }
+        s.pressed = button()->showsDown();
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (button()->showsDisabled())
+            return {};
+        return {QAccessibleActionInterface::pressAction()};
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (name == QAccessibleActionInterface::pressAction())
+            button()->press();
+    }
+
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+};
+
+QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("PictureButton") && object && object->isWidgetType())
+        return new PictureButtonAccessible(static_cast<PictureButton *>(object));
+    return nullptr;
+}
+} // namespace
 
 PictureButton::PictureButton(const QString &name, const QPixmap &up, const QPixmap &down,
                              const QPixmap &disabled, QWidget *parent)
     : QWidget(parent), m_up(up), m_down(down), m_disabled(disabled)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(name);
     setMouseTracking(true);
     setFixedSize(up.size());
@@ -16,8 +81,24 @@ void PictureButton::setShown(Shown which)
 {
     if (which == m_shown)
         return;
+    const bool wasDisabled = m_shown == Shown::Disabled;
     m_shown = which;
     update();
+    if (wasDisabled != (which == Shown::Disabled)) {
+        // Like a disabled native button, a disabled picture is out of the tab order.
+        if (which == Shown::Disabled) {
+            m_enabledFocusPolicy = focusPolicy();
+            if (hasFocus())
+                focusNextChild();
+            setFocusPolicy(Qt::NoFocus);
+        } else {
+            setFocusPolicy(m_enabledFocusPolicy);
+        }
+        QAccessible::State changed;
+        changed.disabled = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void PictureButton::showUp()
@@ -33,8 +114,10 @@ void PictureButton::showDown()
 void PictureButton::showDisabled()
 {
     // A button without a disabled picture has no disabled state.
-    if (!m_disabled.isNull())
+    if (!m_disabled.isNull()) {
+        m_spaceDown = false;
         setShown(Shown::Disabled);
+    }
 }
 
 bool PictureButton::showsDisabled() const
@@ -60,12 +143,24 @@ QString PictureButton::shownPicture() const
     return QStringLiteral("up");
 }
 
+void PictureButton::press()
+{
+    if (!showsDisabled())
+        Q_EMIT triggered();
+}
+
 void PictureButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QPixmap &picture =
         m_shown == Shown::Down ? m_down : (m_shown == Shown::Disabled ? m_disabled : m_up);
     painter.drawPixmap(0, 0, picture);
+    if (hasFocus()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = rect().adjusted(2, 2, -2, -2);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
 }
 
 void PictureButton::mousePressEvent(QMouseEvent *event)
@@ -89,4 +184,48 @@ void PictureButton::leaveEvent(QEvent *event)
 {
     Q_EMIT pointerLeft();
     QWidget::leaveEvent(event);
+}
+
+void PictureButton::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (!event->isAutoRepeat() && !showsDisabled()) {
+        m_spaceDown = true;
+        showDown();
+    }
+    event->accept();
+}
+
+void PictureButton::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Space) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->isAutoRepeat() || !m_spaceDown)
+        return;
+    m_spaceDown = false;
+    showUp();
+    press();
+}
+
+void PictureButton::focusInEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void PictureButton::focusOutEvent(QFocusEvent *event)
+{
+    // Space let go elsewhere presses nothing.
+    if (m_spaceDown) {
+        m_spaceDown = false;
+        showUp();
+    }
+    update();
+    QWidget::focusOutEvent(event);
 }

@@ -4,8 +4,12 @@
 #include <QWidget>
 
 // A button drawn by swapping pictures (up, pressed, disabled) instead of a native button.
-// It only shows pictures and reports the mouse; its owner decides what the events mean.
+// It shows pictures and reports the mouse; its owner decides what the mouse events mean.
 // It counts as disabled exactly while it shows its disabled picture.
+//
+// Given a focus policy it is also a keyboard button: Space shows it pressed and, when let
+// go, presses it (triggered()). Assistive tools see a push button with its real enabled
+// state and a press action that does the same.
 class PictureButton : public QWidget
 {
     Q_OBJECT
@@ -25,6 +29,9 @@ public:
     QString tag() const { return m_tag; }
     void setTag(const QString &tag) { m_tag = tag; }
 
+    // Presses the button as the keyboard or an assistive tool does: nothing while disabled.
+    void press();
+
 Q_SIGNALS:
     void mousePressed(QMouseEvent *event);
     void mouseMoved(QMouseEvent *event);
@@ -32,6 +39,8 @@ Q_SIGNALS:
     void pointerLeft();
     // A release of the left button over the button.
     void clicked();
+    // A press from the keyboard or an assistive tool (never from the mouse).
+    void triggered();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -39,6 +48,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     enum class Shown
@@ -54,4 +67,6 @@ private:
     QPixmap m_disabled;
     Shown m_shown = Shown::Up;
     QString m_tag;
+    bool m_spaceDown = false;
+    Qt::FocusPolicy m_enabledFocusPolicy = Qt::NoFocus;
 };

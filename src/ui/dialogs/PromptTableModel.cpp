@@ -120,3 +120,12 @@ QVariant PromptTableModel::data(const QModelIndex &index, int role) const
         return {};
     return m_rows[index.row()][index.column()];
 }
+
+QVariant PromptTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static constexpr int CaptionIds[Columns] = {29, 30, 31, 32};
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < Columns)
+        return StringTable::text(CaptionIds[section]);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}

@@ -1,5 +1,7 @@
 #include "frmExportOptions.h"
 
+#include "NamedComboBoxAccessible.h"
+
 #include "ExportChoices.h"
 #include "FormSetup.h"
 #include "frmXlsExpWarning.h"
@@ -26,6 +28,7 @@ frmExportOptions::frmExportOptions(const ExportSettings &settings, QWidget *pare
     : QDialog(parent), m_job(settings)
 {
     setObjectName(QStringLiteral("frmExportOptions"));
+    NamedComboBoxAccessible::install();
     setModal(true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     FormSetup::ApplyDesignFont(this);
@@ -150,6 +153,7 @@ void frmExportOptions::LoadFrmString()
     FormSetup::LoadControlCaption(cmdCancel, 66);
     FormSetup::LoadControlCaption(cmdHelp, 67);
     // Both lists share the caption "File Type:"; the frame tells them apart.
+    cboExportWhat->setAccessibleName(lblExport->text().remove(QLatin1Char('&')));
     cboExportFormat->setAccessibleName(fraExportFormat->title());
     cboImageFormat->setAccessibleName(fraImageFormat->title());
 }

@@ -1,5 +1,7 @@
 #include "frmOutputFolder.h"
 
+#include "NamedComboBoxAccessible.h"
+
 #include "FileChecks.h"
 #include "FolderBrowser.h"
 #include "FormSetup.h"
@@ -22,6 +24,7 @@
 frmOutputFolder::frmOutputFolder(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmOutputFolder"));
+    NamedComboBoxAccessible::install();
     setModal(true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     FormSetup::ApplyDesignFont(this);

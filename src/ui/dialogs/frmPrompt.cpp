@@ -95,7 +95,9 @@ void frmPrompt::buildRows()
             label->setObjectName(QStringLiteral("StaticDesc%1").arg(i));
             label->setProperty("index", i);
             label->setTextFormat(Qt::PlainText);
-            label->setText(m_rows[i - 1].prompt);
+            // The label names its box for screen readers; "&&" keeps a prompt's "&" as text.
+            QString shown = m_rows[i - 1].prompt;
+            label->setText(shown.replace(QLatin1Char('&'), QLatin1String("&&")));
             label->setGeometry(Twips::rect(LabelLeft, top, m_labelWidth, LabelHeight));
             FormSetup::SetWhatsThisTopic(label, 122);
             StaticDesc.append(label);
@@ -107,11 +109,14 @@ void frmPrompt::buildRows()
             box->setCursorPosition(0);
             box->setGeometry(Twips::rect(valueLeft, top, ValueWidth, ValueHeight));
             box->installEventFilter(this);
+            label->setBuddy(box);
+            box->setAccessibleName(m_rows[i - 1].prompt.trimmed());
             FormSetup::SetWhatsThisTopic(box, 123);
             DefValue.append(box);
             rowsBottom = top + ValueHeight;
         }
         QWidget::setTabOrder(DefValue.last(), cmdOk);
+        DefValue.first()->setFocus();
         for (int i = 1; i < n; ++i)
             QWidget::setTabOrder(DefValue[i - 1], DefValue[i]);
 

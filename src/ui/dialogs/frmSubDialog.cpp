@@ -111,10 +111,13 @@ frmSubDialog::frmSubDialog(const MacroTable &rows, QWidget *parent) : QDialog(pa
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdHelp = new QPushButton(this);
     cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
+    // The string table gives these buttons no Alt letters: Enter is OK (or the focused
+    // button) and Escape is Cancel.
     for (QPushButton *button : {cmdOk, cmdCancel, cmdHelp}) {
-        button->setAutoDefault(false);
-        button->setFocusPolicy(Qt::TabFocus);
+        button->setAutoDefault(true);
+        button->setFocusPolicy(Qt::StrongFocus);
     }
+    cmdOk->setDefault(true);
     connect(cmdOk, &QPushButton::clicked, this, &frmSubDialog::onOk);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdHelp, &QPushButton::clicked, this, [] { FormSetup::ShowHelpTopic(3585); });
@@ -291,6 +294,7 @@ void frmSubDialog::ActivateCell()
     const QModelIndex index = m_model->index(row, column);
     const QString text = m_model->cell(row, column).trimmed();
     QLineEdit *editor = column < 3 ? CellEdit : TxtBool;
+    m_editing = false;
     if (column < 3) {
         CellEdit->setMaxLength(PromptTableModel::MaxLength[column]);
         CellEdit->setAccessibleName(StringTable::text(HeadingIds[column]));
@@ -313,6 +317,7 @@ void frmSubDialog::onCellEdited(const QString &text)
         CellEdit->setFocus();
     }
     m_model->setCell(row, column, text);
+    m_editing = true;
     lblShow->setText(text);
 }
 
@@ -326,6 +331,7 @@ void frmSubDialog::onQuoteEdited(const QString &text)
         return;
     }
     m_model->setCell(activeRow(), 3, *flag);
+    m_editing = true;
     lblShow->setText(*flag);
 }
 
@@ -336,9 +342,12 @@ bool frmSubDialog::handleNavigationKey(bool inQuoteColumn, int key, Qt::Keyboard
     const int visible = row - topRow();
     int target = -1;
     int targetColumn = column;
-    // Ctrl+Tab leaves the grid for the buttons, which Tab alone never reaches.
+    // Ctrl+Tab leaves the grid from any cell; Tab leaves it after its last shown cell and
+    // Shift+Tab before its first, to the buttons.
+    const bool backwards = key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier);
     if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (modifiers & Qt::ControlModifier)) {
-        cmdOk->setFocus(Qt::TabFocusReason);
+        (backwards ? cmdHelp : cmdOk)
+            ->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
         return true;
     }
     switch (key) {
@@ -351,6 +360,8 @@ bool frmSubDialog::handleNavigationKey(bool inQuoteColumn, int key, Qt::Keyboard
         } else if (visible < LastVisible) {
             target = row + 1;
             targetColumn = 0;
+        } else {
+            cmdOk->setFocus(Qt::TabFocusReason);
         }
         break;
     case Qt::Key_Backtab:
@@ -360,8 +371,24 @@ bool frmSubDialog::handleNavigationKey(bool inQuoteColumn, int key, Qt::Keyboard
         } else if (visible != 0) {
             target = row - 1;
             targetColumn = PromptTableModel::Columns - 1;
+        } else {
+            cmdHelp->setFocus(Qt::BacktabFocusReason);
         }
         break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (modifiers & ~Qt::KeyboardModifiers(Qt::KeypadModifier))
+            return false;
+        // Every keystroke is already in the cell: Enter ends the edit, and Enter outside
+        // an edit confirms the dialog.
+        if (m_editing) {
+            m_editing = false;
+            if (QLineEdit *editor = activeEditor())
+                editor->selectAll();
+        } else {
+            cmdOk->click();
+        }
+        return true;
     case Qt::Key_Up:
         if (visible != 0)
             target = row - 1;

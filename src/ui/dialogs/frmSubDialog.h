@@ -18,6 +18,10 @@ class QTimer;
 // into the cell. Eight rows show at a time; `VScrollGrid` scrolls them and adds blank rows
 // at the end. OK keeps the rows with a symbol, in grid order, as rows() and accepts; Cancel
 // rejects. The opener applies rows() to the job once.
+//
+// Keyboard: Tab and Shift+Tab walk the cells and leave the grid for the buttons after the
+// last (or before the first) shown cell; Ctrl+Tab leaves it from any cell. Enter ends an
+// edit; outside an edit it is OK. Escape is Cancel.
 class frmSubDialog : public QDialog
 {
     Q_OBJECT
@@ -73,5 +77,7 @@ private:
     int m_lastClickedRow = -1;
     int m_previousScroll = 0;
     bool m_ignoreScroll = false;
+    // The user typed into the active cell since it was entered or since the last Enter.
+    bool m_editing = false;
     int m_rowHeight = 0;
 };

@@ -65,7 +65,9 @@ frmcreatedir::frmcreatedir(const QString &currentFolder, QWidget *parent) : QDia
     FormSetup::LoadControlCaption(cmdOk, 65);
     FormSetup::LoadControlCaption(cmdCancel, 66);
     lblFolderName->setText(currentFolder);
-    lblFolderName->setAccessibleName(LblCurrFolder->text());
+    // Read as the path itself; the caption says what it is.
+    lblFolderName->setAccessibleName(currentFolder);
+    lblFolderName->setAccessibleDescription(LblCurrFolder->text());
     adjustSize();
     FormSetup::CenterForm(this);
 }

@@ -122,6 +122,8 @@ frmoptions::frmoptions(QWidget *parent) : QDialog(parent)
     FormSetup::LoadControlCaption(cmdCancel, 66);
     FormSetup::LoadControlCaption(cmdHelp, 67);
     fraRmtSvr->setAccessibleName(chkRmtSvr->text().remove(QLatin1Char('&')));
+    // A list takes no name from its buddy label.
+    lstServers->setAccessibleName(lblSvrName->text().remove(QLatin1Char('&')));
 
     const std::pair<QWidget *, int> topics[] = {
         {lblEditor, 129},  {cmdBrowse, 130}, {chkshow, 132},   {optLeave, 133},   {optClose, 134},

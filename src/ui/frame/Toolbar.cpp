@@ -105,6 +105,9 @@ void Toolbar::addButton(const QString &tag)
         button->update();
         Q_EMIT commandRequested(button->tag());
     });
+    // An assistive tool's press respects the disabled picture.
+    connect(button, &PictureButton::triggered, this,
+            [this, button] { Q_EMIT commandRequested(button->tag()); });
 
     m_buttons.insert(tag, button);
     m_order.append(tag);

@@ -6,6 +6,7 @@
 #include "FormSetup.h"
 #include "frmAbout.h"
 #include "frmProject.h"
+#include "HelpWindow.h"
 #include "JobDocument.h"
 #include "MessageReporter.h"
 #include "PictureButton.h"
@@ -394,5 +395,6 @@ void frmMDI::closeEvent(QCloseEvent *event)
         settings.writeProgramSetting(QStringLiteral("Left"),
                                      QString::number(Twips::fromPixels(pos().x())));
     }
+    HelpWindow::closeShared();
     event->accept();
 }

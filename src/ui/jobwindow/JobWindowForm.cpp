@@ -107,6 +107,12 @@ JobWindowForm::JobWindowForm(QWidget *window) : m_window(window)
     cmdDown = new PictureButton(QStringLiteral("cmdDown"), picture("cmdDownUp"),
                                 picture("cmdDownDn"), picture("cmdDownDis"), w);
     cmdDown->move(Twips::toPixels(7500), Twips::toPixels(960));
+    // The reorder buttons follow the list in the tab order.
+    for (PictureButton *button : {cmdUp, cmdDown})
+        button->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(syntaxfilenames, cmdUp);
+    QWidget::setTabOrder(cmdUp, cmdDown);
+    QWidget::setTabOrder(cmdDown, cmdAdd);
 
     for (int i = 0; i < 2; ++i) {
         optOutputType[i]->setProperty("index", i);

@@ -9,6 +9,7 @@
 #include "JobDocument.h"
 #include "JobPrinter.h"
 #include "MacroTable.h"
+#include "MenuMnemonics.h"
 #include "MessageIds.h"
 #include "PictureButton.h"
 #include "ProgramSettings.h"
@@ -96,6 +97,8 @@ frmProject::frmProject(JobDocument *record, const JobWindowServices &services, Q
     FormSetup::ApplyLocaleFonts(this);
     m_form.loadCaptions();
     m_menus.LoadMenuFromRes();
+    // The main frame shows these menus while the window is active.
+    MenuMnemonics::yieldToMenus(this, m_menus.menus());
     for (QAbstractButton *button : findChildren<QAbstractButton *>()) {
         if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button))
             fitIndicatorHeight(button);
@@ -194,6 +197,9 @@ void frmProject::bindControls()
             [this](QMouseEvent *e) { reorderMouse(m_form.cmdDown, e, 1); });
     connect(f.cmdDown, &PictureButton::mouseReleased, this,
             [this](QMouseEvent *e) { reorderMouse(m_form.cmdDown, e, 1); });
+    connect(f.cmdUp, &PictureButton::triggered, this, [this] { moveSelectedFile(-1); });
+    connect(f.cmdDown, &PictureButton::triggered, this, [this] { moveSelectedFile(1); });
+    f.syntaxfilenames->installEventFilter(this);
     connect(f.cmdBrowse, &QPushButton::clicked, this, &frmProject::browseOutputFolder);
 
     connect(f.cmdSubstitute, &QPushButton::clicked, this, &frmProject::editUserPrompts);
@@ -324,6 +330,12 @@ bool frmProject::eventFilter(QObject *watched, QEvent *event)
     };
     if (type == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
+        // Alt+Up and Alt+Down move the selected file, as list editors on Linux desktops do.
+        if (watched == f.syntaxfilenames && key->modifiers() == Qt::AltModifier &&
+            (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+            moveSelectedFile(key->key() == Qt::Key_Up ? -1 : 1);
+            return true;
+        }
         if (watched == f.owner || watched == f.FolderforOutput)
             markChanged();
         if (key->modifiers() & Qt::ShiftModifier)
@@ -618,11 +630,17 @@ void frmProject::reorderMouse(PictureButton *button, QMouseEvent *event, int dir
     if (event->button() != Qt::LeftButton)
         return;
     button->showUp();
+    // A release off the picture cancels the move.
+    if (inside)
+        moveSelectedFile(direction);
+}
+
+void frmProject::moveSelectedFile(int direction)
+{
     QListWidget *list = m_form.syntaxfilenames;
     const int row = list->currentRow();
     const int target = row + direction;
-    // A release off the picture cancels the move.
-    if (!inside || !m_record || row < 0 || target < 0 || target >= list->count())
+    if (!m_record || row < 0 || target < 0 || target >= list->count())
         return;
     QListWidgetItem *item = list->takeItem(row);
     list->insertItem(target, item);

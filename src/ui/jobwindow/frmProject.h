@@ -96,6 +96,8 @@ private:
     void syntaxListClicked();
     void showNothingSelected();
     void reorderMouse(PictureButton *button, QMouseEvent *event, int direction);
+    // Moves the selected syntax file one place up (-1) or down (1), if it can go there.
+    void moveSelectedFile(int direction);
     void browseOutputFolder();
 
     // The dialogs; each refreshes the window from the record afterwards.
