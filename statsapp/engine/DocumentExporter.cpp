@@ -1,7 +1,10 @@
 #include "DocumentExporter.h"
 
+#include "ChartExporter.h"
 #include "OutputDocument.h"
+
 #include "ZipWriter.h"
+#include <QFileInfo>
 
 namespace {
 
@@ -79,6 +82,8 @@ const char *kindLabel(OutputItem::Kind kind)
         return "Error";
     case OutputItem::Table:
         return "Table";
+    case OutputItem::Chart:
+        return "Chart";
     }
     return "";
 }
@@ -159,9 +164,8 @@ QString DocumentExporter::extension(int fileType)
 
 bool DocumentExporter::exportDocument(const OutputDocument &doc, const QString &basePath,
                                       int fileType, bool charts, QString *writtenPath,
-                                      QString *error, bool *unknownType)
+                                      QString *error, bool *unknownType, const QString &chartFormat)
 {
-    Q_UNUSED(charts); // there are no charts to include or leave out
     if (unknownType)
         *unknownType = false;
     const QString ext = extension(fileType);
@@ -174,11 +178,21 @@ bool DocumentExporter::exportDocument(const OutputDocument &doc, const QString &
     }
     QByteArray data;
     switch (fileType) {
-    case Html:
-        data = doc.toHtml().toUtf8();
+    case Html: {
+        // The pictures go beside the page, named as ExportCharts names them.
+        QStringList files;
+        if (charts && doc.chartCount() > 0) {
+            // An unknown chart format is a failure to write, not an unknown file type.
+            if (!ChartExporter::exportCharts(doc, basePath, chartFormat, &files, error))
+                return false;
+            for (QString &f : files)
+                f = QFileInfo(f).fileName();
+        }
+        data = doc.toHtml(charts, files).toUtf8();
         break;
+    }
     case Text:
-        data = doc.toPlainText().toUtf8();
+        data = doc.toPlainText(charts).toUtf8();
         break;
     case Spreadsheet:
         data = spreadsheet(doc);
@@ -227,6 +241,9 @@ QByteArray DocumentExporter::spreadsheet(const OutputDocument &doc)
              "<sheetData>";
     qsizetype row = 0;
     for (const OutputItem &item : doc.items) {
+        // Charts are never part of the spreadsheet.
+        if (item.kind == OutputItem::Chart)
+            continue;
         if (++row > MaxRows)
             break;
         const QByteArray r = QByteArray::number(row);
