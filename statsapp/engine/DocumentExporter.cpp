@@ -176,6 +176,16 @@ bool DocumentExporter::exportDocument(const OutputDocument &doc, const QString &
             *error = QStringLiteral("unknown export file type %1").arg(fileType);
         return false;
     }
+    // Without charts every file type leaves the chart items out.
+    OutputDocument withoutCharts;
+    if (!charts && doc.chartCount() > 0) {
+        for (const OutputItem &item : doc.items) {
+            if (item.kind != OutputItem::Chart)
+                withoutCharts.items.append(item);
+        }
+        return exportDocument(withoutCharts, basePath, fileType, true, writtenPath, error,
+                              unknownType, chartFormat);
+    }
     QByteArray data;
     switch (fileType) {
     case Html: {
@@ -197,9 +207,20 @@ bool DocumentExporter::exportDocument(const OutputDocument &doc, const QString &
     case Spreadsheet:
         data = spreadsheet(doc);
         break;
-    case Rtf:
-        data = doc.toRtf();
+    case Rtf: {
+        // Charts are embedded as PNG pictures, which every RTF reader shows.
+        QList<QByteArray> pictures;
+        for (const OutputItem &item : doc.items) {
+            if (charts && item.chart) {
+                pictures.append(
+                    ChartExporter::encode(*item.chart, QStringLiteral("png"), 96, error));
+                if (pictures.last().isEmpty())
+                    return false;
+            }
+        }
+        data = doc.toRtf(pictures);
         break;
+    }
     case Presentation:
         data = presentation(doc);
         break;

@@ -275,8 +275,9 @@ QString OutputDocument::toHtml(bool charts, const QStringList &chartFiles) const
     return out;
 }
 
-QByteArray OutputDocument::toRtf() const
+QByteArray OutputDocument::toRtf(const QList<QByteArray> &chartPngs) const
 {
+    qsizetype chartNumber = 0;
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1"
                      "{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier New;}}"
                      "{\\colortbl;\\red0\\green0\\blue0;\\red176\\green0\\blue0;}\r\n";
@@ -298,6 +299,25 @@ QByteArray OutputDocument::toRtf() const
         case OutputItem::Error:
             out += "{\\pard\\f0\\fs20\\cf2 Error: ";
             break;
+        }
+        if (item.kind == OutputItem::Chart) {
+            const qsizetype n = chartNumber++;
+            if (n < chartPngs.size() && !chartPngs.at(n).isEmpty()) {
+                // The picture's goal size is in twips: 15 to a pixel at 96 dpi.
+                out += "{\\pict\\pngblip\\picw" + QByteArray::number(OutputChart::Width) +
+                       "\\pich" + QByteArray::number(OutputChart::Height) + "\\picwgoal" +
+                       QByteArray::number(OutputChart::Width * 15) + "\\pichgoal" +
+                       QByteArray::number(OutputChart::Height * 15) + "\r\n";
+                const QByteArray hex = chartPngs.at(n).toHex();
+                for (qsizetype i = 0; i < hex.size(); i += 128)
+                    out += hex.mid(i, 128) + "\r\n";
+                out += "}\\par}\r\n";
+                continue;
+            }
+            appendRtfText(out, item.text + QLatin1String(": ") +
+                                   (item.chart ? item.chart->note() : QString()));
+            out += "\\par}\r\n";
+            continue;
         }
         appendRtfText(out, item.text);
         out += "\\par}\r\n";

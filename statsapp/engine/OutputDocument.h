@@ -82,7 +82,9 @@ public:
     QString toPlainText(bool charts = true) const; // lines end in CR LF
     QString toHtml(bool charts = true,
                    const QStringList &chartFiles = {}) const; // well-formed XHTML
-    QByteArray toRtf() const;                                 // ASCII RTF with \u escapes
+    // ASCII RTF with \u escapes. The n-th chart is chartPngs[n] as a picture when given,
+    // otherwise its title and note.
+    QByteArray toRtf(const QList<QByteArray> &chartPngs = {}) const;
 };
 
 // Writes data with QSaveFile, checking every step; the old file stays on failure.

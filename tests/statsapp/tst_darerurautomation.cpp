@@ -57,7 +57,7 @@ private Q_SLOTS:
     void publishingCalls();
     void chartsOnlyLeavesImageFiles_data();
     void chartsOnlyLeavesImageFiles();
-    void htmlExportReferencesItsCharts();
+    void exportsCarryTheirCharts();
 };
 
 void TestDarerurAutomation::wholeSession()
@@ -328,7 +328,7 @@ void TestDarerurAutomation::chartsOnlyLeavesImageFiles()
     }
 }
 
-void TestDarerurAutomation::htmlExportReferencesItsCharts()
+void TestDarerurAutomation::exportsCarryTheirCharts()
 {
     TestEnvironment env;
     Session s;
@@ -339,6 +339,8 @@ void TestDarerurAutomation::htmlExportReferencesItsCharts()
     QVERIFY(s.viewer.Export(1, with, 0, true).ok);
     QVERIFY(s.viewer.Export(1, without, 0, false).ok);
     QVERIFY(s.viewer.Export(1, with, 1, true).ok);
+    QVERIFY(s.viewer.Export(1, with, 3, true).ok);
+    QVERIFY(s.viewer.Export(1, without, 3, false).ok);
     QVERIFY(s.app->Quit().ok);
 
     QStringList sources;
@@ -359,4 +361,8 @@ void TestDarerurAutomation::htmlExportReferencesItsCharts()
     QVERIFY(QDir(env.root()).entryList({QStringLiteral("without_chart*")}).isEmpty());
     const QByteArray text = TestEnvironment::readFile(with + QStringLiteral(".txt"));
     QVERIFY(text.contains("Chart: Share <by> region\r\nPie chart of 2 categories.\r\n"));
+    // RTF embeds each chart as a PNG picture, or leaves it out.
+    QCOMPARE(TestEnvironment::readFile(with + QStringLiteral(".rtf")).count("{\\pict\\pngblip"), 2);
+    const QByteArray plain = TestEnvironment::readFile(without + QStringLiteral(".rtf"));
+    QVERIFY(!plain.contains("pict") && !plain.contains("Pie chart"));
 }
