@@ -244,8 +244,10 @@ Axes drawAxes(QPainter *p, const QRectF &area, const Scale &y, const Scale *x,
         }
     } else if (!slots.isEmpty()) {
         const double w = axes.plot.width() / slots.size();
-        // Slanted labels need a line's height each; when even that does not fit, every k-th.
-        const qsizetype every = std::max<qsizetype>(1, qsizetype(std::ceil(fm.height() / w)));
+        // Slanted labels need a line's height over sin 45° each; when that does not fit, every
+        // k-th.
+        const qsizetype every =
+            std::max<qsizetype>(1, qsizetype(std::ceil(fm.height() * 1.42 / w)));
         for (qsizetype i = 0; i < slots.size(); i += (axes.rotated ? every : 1)) {
             const double cx = axes.plot.left() + (i + 0.5) * w;
             if (!axes.rotated) {
@@ -507,12 +509,17 @@ void OutputChart::draw(QPainter *p, const QRectF &whole) const
             p->drawText(area, Qt::AlignCenter, QStringLiteral("No positive values to draw"));
             break;
         }
+        // "Other" is grey, apart from every colour of the palette.
+        const bool hasOther = values.size() > MaxSlices;
+        const auto sliceColour = [&](qsizetype i) {
+            return hasOther && i == slices.size() - 1 ? QColor(0xBB, 0xBB, 0xBB) : colour(i);
+        };
         Legend legend;
         for (qsizetype i = 0; i < slices.size(); ++i) {
             legend.names.append(QStringLiteral("%1 (%2%)")
                                     .arg(names.at(i))
                                     .arg(slices.at(i) / sum * 100, 0, 'f', 1));
-            legend.colours.append(colour(i));
+            legend.colours.append(sliceColour(i));
         }
         const QRectF plotArea = drawLegend(p, area, legend);
         const double d = std::min(plotArea.width(), plotArea.height()) - 8;
@@ -521,7 +528,7 @@ void OutputChart::draw(QPainter *p, const QRectF &whole) const
         p->setPen(QPen(Qt::white, 1.5));
         for (qsizetype i = 0; i < slices.size(); ++i) {
             const double span = -slices.at(i) / sum * 360 * 16;
-            p->setBrush(colour(i));
+            p->setBrush(sliceColour(i));
             p->drawPie(circle, int(std::lround(start)), int(std::lround(span)));
             start += span;
         }
