@@ -226,11 +226,15 @@ Axes drawAxes(QPainter *p, const QRectF &area, const Scale &y, const Scale *x,
         QRectF(QPointF(left, area.top() + fm.height() / 2), QPointF(area.right() - 4, bottom));
 
     p->setFont(tickFont);
+    // Grid lines first and labels after: each change of pen is a new group in SVG.
+    p->setPen(QColor(0xDD, 0xDD, 0xDD));
     for (const double t : y.ticks) {
         const QPointF pt = axes.at(0, t);
-        p->setPen(QColor(0xDD, 0xDD, 0xDD));
         p->drawLine(QPointF(axes.plot.left(), pt.y()), QPointF(axes.plot.right(), pt.y()));
-        p->setPen(Qt::black);
+    }
+    p->setPen(Qt::black);
+    for (const double t : y.ticks) {
+        const QPointF pt = axes.at(0, t);
         p->drawText(
             QRectF(area.left(), pt.y() - fm.height() / 2, left - area.left() - 6, fm.height()),
             Qt::AlignRight | Qt::AlignVCenter, tickText(t));
