@@ -262,9 +262,12 @@ QString OutputDocument::toHtml(bool charts, const QStringList &chartFiles) const
                 break;
             const QString alt = xmlEscaped(QStringLiteral("Chart: ") + item.text);
             if (n < chartFiles.size())
-                out += QLatin1String("<p class=\"chart\"><img src=\"") +
-                       xmlEscaped(QString::fromUtf8(QUrl::toPercentEncoding(chartFiles.at(n)))) +
-                       QLatin1String("\" alt=\"") + alt + QLatin1String("\"/></p>\n");
+                out +=
+                    QLatin1String("<p class=\"chart\"><img src=\"") +
+                    xmlEscaped(chartFiles.at(n).startsWith(QLatin1String("data:"))
+                                   ? chartFiles.at(n)
+                                   : QString::fromUtf8(QUrl::toPercentEncoding(chartFiles.at(n)))) +
+                    QLatin1String("\" alt=\"") + alt + QLatin1String("\"/></p>\n");
             else
                 out += QLatin1String("<p class=\"chart\">") + alt + QLatin1String("</p>\n");
             break;

@@ -78,7 +78,8 @@ public:
 
     // Renderings shared by saving, exporting and printing.
     // Without charts, chart items are left out; with them, the text shows a chart's title and
-    // note, and the HTML an <img> of chartFiles[n] for the n-th chart (its title when absent).
+    // note, and the HTML an <img> of chartFiles[n] (a file name or a data: address) for the n-th
+    // chart, its title when absent.
     QString toPlainText(bool charts = true) const; // lines end in CR LF
     QString toHtml(bool charts = true,
                    const QStringList &chartFiles = {}) const; // well-formed XHTML

@@ -265,6 +265,8 @@ AutomationReply DarerurAutomation::document(const AutomationRequest &r, int kind
         if (docKind != StatsApplication::Viewer)
             return AutomationReply::error(AutomationCodes::NotImplemented,
                                           QStringLiteral("only the Viewer document publishes"));
+        if (m_app->viewer.chartCount() > 0 && ensureGui)
+            ensureGui();
         QString answer;
         QString error;
         if (!m_app->publish(intArg(r.args.at(0)), intArg(r.args.at(1)), intArg(r.args.at(2)),

@@ -236,7 +236,10 @@ void TestDarerurAutomation::publishingCalls()
     store.writeValue(QStringLiteral("OutputViewer\\Publish to Web"), QStringLiteral("PublisherURL"),
                      http.baseUrl() + QStringLiteral("pub/"));
     const QString syntax = env.writeFile(QStringLiteral("job.qsy"),
-                                         "TITLE 'Sales & costs'.\nECHO 'total 42'.\nFREQ X.\n");
+                                         "TITLE 'Sales & costs'.\nECHO 'total 42'.\nFREQ X.\n"
+                                         "GET DATA /TYPE=TXT /FILE='in.csv'.\n"
+                                         "GRAPH /PIE=COUNT BY g.\n");
+    env.writeFile(QStringLiteral("in.csv"), "g\na\nb\n");
     QVERIFY(s.app->RunSyntax(syntax, true, true, 0, true).ok);
     http.reply("200 successful publish");
     published =
@@ -255,6 +258,8 @@ void TestDarerurAutomation::publishingCalls()
     QVERIFY(got.header("Content-Type").startsWith("text/html"));
     QVERIFY(got.body.contains("total 42"));
     QVERIFY(!got.body.contains("FREQ")); // selector 1 leaves out the log of commands
+    // The chart is inline, so the page on the server shows it.
+    QVERIFY(got.body.contains("<img src=\"data:image/svg+xml;base64,"));
 
     // A server that has gone: an error naming it, within the bounded time.
     const QString gone =
