@@ -408,17 +408,16 @@ double pearsonP(double chisq, double df)
     return df > 0 && std::isfinite(chisq) ? gsl_cdf_chisq_Q(chisq, df) : NaN;
 }
 
-// Charts of FREQUENCIES: one per variable after its tables.
+// Charts of FREQUENCIES: one of each kind asked for per variable, after the tables.
 struct ChartRequest
 {
     enum Type
     {
-        None,
         Bar,
         Pie,
         Histogram
     };
-    Type type = None;
+    QList<Type> types;
     bool percent = false;
     bool normal = false;
 };
@@ -426,12 +425,12 @@ struct ChartRequest
 void readChartRequest(const CommandTokens &c, const CommandTokens::Subcommand &s,
                       ChartRequest *request)
 {
-    if (SyntaxLexer::keywordMatches(s.name, "BARCHART"))
-        request->type = ChartRequest::Bar;
-    else if (SyntaxLexer::keywordMatches(s.name, "PIECHART"))
-        request->type = ChartRequest::Pie;
-    else
-        request->type = ChartRequest::Histogram;
+    const ChartRequest::Type type =
+        SyntaxLexer::keywordMatches(s.name, "BARCHART")   ? ChartRequest::Bar
+        : SyntaxLexer::keywordMatches(s.name, "PIECHART") ? ChartRequest::Pie
+                                                          : ChartRequest::Histogram;
+    if (!request->types.contains(type))
+        request->types.append(type);
     for (qsizetype i = s.begin; i < s.end; ++i) {
         if (c.at(i).isKeyword("PERCENT"))
             request->percent = true;
@@ -690,29 +689,29 @@ bool Procedures::frequencies(const CommandTokens &c, qsizetype from, const Datas
         addNotes(&t, data);
         out->addTable(t);
     }
-    for (int k = 0; k < vars.size() && chart.type != ChartRequest::None; ++k) {
+    for (int k = 0; k < vars.size(); ++k) {
         const Variable &var = data.variables.at(vars.at(k));
         const Distribution &d = dists.at(k);
-        if (chart.type == ChartRequest::Histogram) {
-            if (var.isString()) {
+        for (const ChartRequest::Type type : chart.types) {
+            if (type != ChartRequest::Histogram) {
+                OutputChart ch =
+                    categoryChart(type == ChartRequest::Pie ? OutputChart::Pie : OutputChart::Bar,
+                                  var.title(), d.valid, d.validWeight, chart.percent);
+                ch.xTitle = var.title();
+                out->addChart(ch);
+            } else if (var.isString()) {
                 out->add(
                     OutputItem::Text,
                     QStringLiteral("No histogram of %1: it is a string variable.").arg(var.name));
-                continue;
+            } else {
+                QList<std::pair<double, double>> values;
+                for (const Category &cat : d.valid)
+                    values.append({cat.value, cat.weight});
+                OutputChart h = histogram(var.title(), values, chart.normal);
+                h.xTitle = var.title();
+                out->addChart(h);
             }
-            QList<std::pair<double, double>> values;
-            for (const Category &cat : d.valid)
-                values.append({cat.value, cat.weight});
-            OutputChart h = histogram(var.title(), values, chart.normal);
-            h.xTitle = var.title();
-            out->addChart(h);
-            continue;
         }
-        OutputChart ch =
-            categoryChart(chart.type == ChartRequest::Pie ? OutputChart::Pie : OutputChart::Bar,
-                          var.title(), d.valid, d.validWeight, chart.percent);
-        ch.xTitle = var.title();
-        out->addChart(ch);
     }
     return true;
 }
