@@ -1429,7 +1429,7 @@ bool Procedures::list(const CommandTokens &c, qsizetype from, const Dataset &dat
 
 namespace {
 
-// One variable of a GRAPH specification, read from *i.
+// One variable named in a GRAPH subcommand, read from *i.
 bool readOneVariable(const CommandTokens &c, qsizetype *i, qsizetype end, const Dataset &data,
                      int *var, QString *error)
 {
