@@ -59,7 +59,7 @@ DataSession::Result DataSession::execute(const QString &text, const QString &fol
         "GET",          "SAVE",      "COMPUTE", "IF",           "RECODE",  "SELECT",
         "FILTER",       "WEIGHT",    "SORT",    "VARIABLE",     "VALUE",   "ADD",
         "MISSING",      "FORMATS",   "STRING",  "NUMERIC",      "EXECUTE", "FREQUENCIES",
-        "DESCRIPTIVES", "CROSSTABS", "MEANS",   "CORRELATIONS", "LIST"};
+        "DESCRIPTIVES", "CROSSTABS", "MEANS",   "CORRELATIONS", "LIST",    "GRAPH"};
     const QString word = text.trimmed().section(QRegularExpression(QStringLiteral("[^A-Za-z]")), 0,
                                                 0, QString::SectionSkipEmpty);
     const bool mine =
@@ -154,6 +154,8 @@ DataSession::Result DataSession::execute(const QString &text, const QString &fol
         return done(Procedures::means(c, 1, m_data, out, error));
     if (first.isKeyword("CORRELATIONS"))
         return done(Procedures::correlations(c, 1, m_data, out, error));
+    if (first.isKeyword("GRAPH"))
+        return done(Procedures::graph(c, 1, m_data, out, error));
     if (isWord(first, "LIST"))
         return done(Procedures::list(c, 1, m_data, out, error));
     return Result::NotMine;

@@ -1,7 +1,10 @@
 #include "DocumentExporter.h"
 
+#include "ChartExporter.h"
 #include "OutputDocument.h"
+
 #include "ZipWriter.h"
+#include <QFileInfo>
 
 namespace {
 
@@ -79,6 +82,8 @@ const char *kindLabel(OutputItem::Kind kind)
         return "Error";
     case OutputItem::Table:
         return "Table";
+    case OutputItem::Chart:
+        return "Chart";
     }
     return "";
 }
@@ -159,9 +164,8 @@ QString DocumentExporter::extension(int fileType)
 
 bool DocumentExporter::exportDocument(const OutputDocument &doc, const QString &basePath,
                                       int fileType, bool charts, QString *writtenPath,
-                                      QString *error, bool *unknownType)
+                                      QString *error, bool *unknownType, const QString &chartFormat)
 {
-    Q_UNUSED(charts); // there are no charts to include or leave out
     if (unknownType)
         *unknownType = false;
     const QString ext = extension(fileType);
@@ -172,20 +176,51 @@ bool DocumentExporter::exportDocument(const OutputDocument &doc, const QString &
             *error = QStringLiteral("unknown export file type %1").arg(fileType);
         return false;
     }
+    // Without charts every file type leaves the chart items out.
+    OutputDocument withoutCharts;
+    if (!charts && doc.chartCount() > 0) {
+        for (const OutputItem &item : doc.items) {
+            if (item.kind != OutputItem::Chart)
+                withoutCharts.items.append(item);
+        }
+        return exportDocument(withoutCharts, basePath, fileType, true, writtenPath, error,
+                              unknownType, chartFormat);
+    }
     QByteArray data;
     switch (fileType) {
-    case Html:
-        data = doc.toHtml().toUtf8();
+    case Html: {
+        // The pictures go beside the page, named as ExportCharts names them.
+        QStringList files;
+        if (charts && doc.chartCount() > 0) {
+            // An unknown chart format is a failure to write, not an unknown file type.
+            if (!ChartExporter::exportCharts(doc, basePath, chartFormat, &files, error))
+                return false;
+            for (QString &f : files)
+                f = QFileInfo(f).fileName();
+        }
+        data = doc.toHtml(charts, files).toUtf8();
         break;
+    }
     case Text:
-        data = doc.toPlainText().toUtf8();
+        data = doc.toPlainText(charts).toUtf8();
         break;
     case Spreadsheet:
         data = spreadsheet(doc);
         break;
-    case Rtf:
-        data = doc.toRtf();
+    case Rtf: {
+        // Charts are embedded as PNG pictures, which every RTF reader shows.
+        QList<QByteArray> pictures;
+        for (const OutputItem &item : doc.items) {
+            if (charts && item.chart) {
+                pictures.append(
+                    ChartExporter::encode(*item.chart, QStringLiteral("png"), 96, error));
+                if (pictures.last().isEmpty())
+                    return false;
+            }
+        }
+        data = doc.toRtf(pictures);
         break;
+    }
     case Presentation:
         data = presentation(doc);
         break;
@@ -227,6 +262,9 @@ QByteArray DocumentExporter::spreadsheet(const OutputDocument &doc)
              "<sheetData>";
     qsizetype row = 0;
     for (const OutputItem &item : doc.items) {
+        // Charts are never part of the spreadsheet.
+        if (item.kind == OutputItem::Chart)
+            continue;
         if (++row > MaxRows)
             break;
         const QByteArray r = QByteArray::number(row);

@@ -7,7 +7,9 @@ class OutputDocument;
 
 // Exports an output document as a file of another program. The file type codes are those the
 // job's export options pass: 0 HTML, 1 plain text, 2 spreadsheet (.xlsx), 3 RTF, 4 presentation
-// (.pptx). The application has no charts, so "with charts" changes nothing.
+// (.pptx). With charts, the HTML references the charts' image files written beside it in the
+// chart format (the default one when empty) and the text names each chart; without, both
+// leave charts out. The spreadsheet never holds charts.
 class DocumentExporter
 {
 public:
@@ -26,7 +28,7 @@ public:
     // (unknownType set) or the file cannot be written.
     static bool exportDocument(const OutputDocument &doc, const QString &basePath, int fileType,
                                bool charts, QString *writtenPath, QString *error,
-                               bool *unknownType = nullptr);
+                               bool *unknownType = nullptr, const QString &chartFormat = QString());
 
     static QByteArray spreadsheet(const OutputDocument &doc);
     static QByteArray presentation(const OutputDocument &doc);

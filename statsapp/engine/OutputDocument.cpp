@@ -6,6 +6,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -79,13 +82,15 @@ QString OutputItem::kindName(Kind kind)
         return QStringLiteral("error");
     case Table:
         return QStringLiteral("table");
+    case Chart:
+        return QStringLiteral("chart");
     }
     return QString();
 }
 
 bool OutputItem::kindFromName(const QString &name, Kind *kind)
 {
-    for (Kind k : {Log, Title, Text, Error, Table}) {
+    for (Kind k : {Log, Title, Text, Error, Table, Chart}) {
         if (kindName(k) == name) {
             *kind = k;
             return true;
@@ -102,6 +107,8 @@ QByteArray OutputDocument::toViewerFile() const
                       {QStringLiteral("text"), item.text}};
         if (item.table)
             o.insert(QStringLiteral("table"), item.table->toJson());
+        if (item.chart)
+            o.insert(QStringLiteral("chart"), item.chart->toJson());
         array.append(o);
     }
     QByteArray data(ViewerHeader);
@@ -148,6 +155,17 @@ bool OutputDocument::fromViewerFile(const QByteArray &data, OutputDocument *doc,
             }
             item.table = std::make_shared<OutputTable>(table);
         }
+        if (item.kind == OutputItem::Chart) {
+            OutputChart chart;
+            QString reason;
+            if (!OutputChart::fromJson(o.value(QStringLiteral("chart")).toObject(), &chart,
+                                       &reason)) {
+                if (error)
+                    *error = QStringLiteral("damaged Viewer output document: ") + reason;
+                return false;
+            }
+            item.chart = std::make_shared<OutputChart>(chart);
+        }
         items.append(item);
     }
     doc->items = items;
@@ -170,10 +188,24 @@ bool OutputDocument::loadViewer(const QString &path, OutputDocument *doc, QStrin
     return fromViewerFile(file.readAll(), doc, error);
 }
 
-QString OutputDocument::toPlainText() const
+qsizetype OutputDocument::chartCount() const
+{
+    return std::count_if(items.begin(), items.end(),
+                         [](const OutputItem &i) { return i.kind == OutputItem::Chart; });
+}
+
+QString OutputDocument::toPlainText(bool charts) const
 {
     QString out;
     for (const OutputItem &item : items) {
+        if (item.kind == OutputItem::Chart) {
+            if (charts)
+                out += QLatin1String("Chart: ") +
+                       QString(item.text).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
+                       QLatin1String("\r\n") + (item.chart ? item.chart->note() : QString()) +
+                       QLatin1String("\r\n");
+            continue;
+        }
         QString text = item.text;
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
@@ -193,8 +225,9 @@ QString OutputDocument::toPlainText() const
     return out;
 }
 
-QString OutputDocument::toHtml() const
+QString OutputDocument::toHtml(bool charts, const QStringList &chartFiles) const
 {
+    qsizetype chartNumber = 0;
     QString out =
         QStringLiteral("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n"
                        "<meta charset=\"UTF-8\"/>\n<title>Output</title>\n"
@@ -223,14 +256,31 @@ QString OutputDocument::toHtml() const
             else
                 out += QLatin1String("<pre class=\"table\">") + text + QLatin1String("</pre>\n");
             break;
+        case OutputItem::Chart: {
+            const qsizetype n = chartNumber++;
+            if (!charts)
+                break;
+            const QString alt = xmlEscaped(QStringLiteral("Chart: ") + item.text);
+            if (n < chartFiles.size())
+                out +=
+                    QLatin1String("<p class=\"chart\"><img src=\"") +
+                    xmlEscaped(chartFiles.at(n).startsWith(QLatin1String("data:"))
+                                   ? chartFiles.at(n)
+                                   : QString::fromUtf8(QUrl::toPercentEncoding(chartFiles.at(n)))) +
+                    QLatin1String("\" alt=\"") + alt + QLatin1String("\"/></p>\n");
+            else
+                out += QLatin1String("<p class=\"chart\">") + alt + QLatin1String("</p>\n");
+            break;
+        }
         }
     }
     out += QLatin1String("</body>\n</html>\n");
     return out;
 }
 
-QByteArray OutputDocument::toRtf() const
+QByteArray OutputDocument::toRtf(const QList<QByteArray> &chartPngs) const
 {
+    qsizetype chartNumber = 0;
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1"
                      "{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier New;}}"
                      "{\\colortbl;\\red0\\green0\\blue0;\\red176\\green0\\blue0;}\r\n";
@@ -239,6 +289,9 @@ QByteArray OutputDocument::toRtf() const
         case OutputItem::Log:
         case OutputItem::Table:
             out += "{\\pard\\f1\\fs18 ";
+            break;
+        case OutputItem::Chart:
+            out += "{\\pard\\f0\\fs20\\i ";
             break;
         case OutputItem::Title:
             out += "{\\pard\\f0\\fs28\\b ";
@@ -249,6 +302,25 @@ QByteArray OutputDocument::toRtf() const
         case OutputItem::Error:
             out += "{\\pard\\f0\\fs20\\cf2 Error: ";
             break;
+        }
+        if (item.kind == OutputItem::Chart) {
+            const qsizetype n = chartNumber++;
+            if (n < chartPngs.size() && !chartPngs.at(n).isEmpty()) {
+                // The picture's goal size is in twips: 15 to a pixel at 96 dpi.
+                out += "{\\pict\\pngblip\\picw" + QByteArray::number(OutputChart::Width) +
+                       "\\pich" + QByteArray::number(OutputChart::Height) + "\\picwgoal" +
+                       QByteArray::number(OutputChart::Width * 15) + "\\pichgoal" +
+                       QByteArray::number(OutputChart::Height * 15) + "\r\n";
+                const QByteArray hex = chartPngs.at(n).toHex();
+                for (qsizetype i = 0; i < hex.size(); i += 128)
+                    out += hex.mid(i, 128) + "\r\n";
+                out += "}\\par}\r\n";
+                continue;
+            }
+            appendRtfText(out, item.text + QLatin1String(": ") +
+                                   (item.chart ? item.chart->note() : QString()));
+            out += "\\par}\r\n";
+            continue;
         }
         appendRtfText(out, item.text);
         out += "\\par}\r\n";

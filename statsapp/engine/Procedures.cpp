@@ -3,6 +3,7 @@
 #include "CommandTokens.h"
 #include "Dataset.h"
 #include "Moments.h"
+#include "OutputChart.h"
 #include "OutputDocument.h"
 
 #include <gsl/gsl_cdf.h>
@@ -407,6 +408,143 @@ double pearsonP(double chisq, double df)
     return df > 0 && std::isfinite(chisq) ? gsl_cdf_chisq_Q(chisq, df) : NaN;
 }
 
+// Charts of FREQUENCIES: one of each kind asked for per variable, after the tables.
+struct ChartRequest
+{
+    enum Type
+    {
+        Bar,
+        Pie,
+        Histogram
+    };
+    QList<Type> types;
+    bool percent = false;
+    bool normal = false;
+};
+
+void readChartRequest(const CommandTokens &c, const CommandTokens::Subcommand &s,
+                      ChartRequest *request)
+{
+    const ChartRequest::Type type =
+        SyntaxLexer::keywordMatches(s.name, "BARCHART")   ? ChartRequest::Bar
+        : SyntaxLexer::keywordMatches(s.name, "PIECHART") ? ChartRequest::Pie
+                                                          : ChartRequest::Histogram;
+    if (!request->types.contains(type))
+        request->types.append(type);
+    for (qsizetype i = s.begin; i < s.end; ++i) {
+        if (c.at(i).isKeyword("PERCENT"))
+            request->percent = true;
+        else if (c.at(i).isKeyword("FREQ"))
+            request->percent = false;
+        else if (c.at(i).isKeyword("NORMAL"))
+            request->normal = true;
+        else if (c.at(i).isKeyword("NONORMAL"))
+            request->normal = false;
+    }
+}
+
+// A bar or pie chart of the valid categories, the first MaxCategories of them drawn. A
+// category whose weight is not finite cannot be drawn and counts as left out.
+OutputChart categoryChart(OutputChart::Kind kind, const QString &title, const QList<Category> &cats,
+                          double validWeight, bool percent)
+{
+    OutputChart chart;
+    chart.kind = kind;
+    chart.title = title;
+    chart.yTitle = percent ? QStringLiteral("Percent") : QStringLiteral("Frequency");
+    OutputChart::Series series{chart.yTitle, {}};
+    for (const Category &cat : cats) {
+        const double v = percent ? cat.weight / validWeight * 100 : cat.weight;
+        if (!std::isfinite(v) || chart.categories.size() >= OutputChart::MaxCategories) {
+            ++chart.omitted;
+            continue;
+        }
+        chart.categories.append(cat.label);
+        series.values.append(v);
+    }
+    chart.series.append(series);
+    return chart;
+}
+
+// A histogram of weighted values: about 1 + log2(N) bins of a round width, at most 100.
+OutputChart histogram(const QString &title, const QList<std::pair<double, double>> &values,
+                      bool normal)
+{
+    OutputChart chart;
+    chart.kind = OutputChart::Histogram;
+    chart.title = title;
+    chart.yTitle = QStringLiteral("Frequency");
+    double lo = NaN;
+    double hi = NaN;
+    CompensatedSum weight;
+    CompensatedSum weighted;
+    for (const auto &[x, w] : values) {
+        if (!std::isfinite(x) || !std::isfinite(w)) {
+            ++chart.omitted;
+            continue;
+        }
+        lo = std::isnan(lo) ? x : std::min(lo, x);
+        hi = std::isnan(hi) ? x : std::max(hi, x);
+        weight.add(w);
+        weighted.add(w * x);
+    }
+    chart.series.append({chart.yTitle, {}});
+    if (std::isnan(lo))
+        return chart;
+    const double n = double(weight.value());
+    const double bins = std::clamp(std::ceil(std::log2(std::max(n, 1.0)) + 1), 1.0, 100.0);
+    double width = (hi / 2 - lo / 2) * 2 / bins;
+    if (width > 0 && std::isfinite(width)) {
+        const double power = std::pow(10.0, std::floor(std::log10(width)));
+        for (const double m : {1.0, 2.0, 5.0, 10.0}) {
+            if (width <= m * power) {
+                width = m * power;
+                break;
+            }
+        }
+    }
+    if (!(width > 0) || !std::isfinite(width)) {
+        width = std::max(1.0, std::abs(lo) / 10);
+        if (!std::isfinite(width))
+            width = 1;
+    }
+    chart.binWidth = width;
+    chart.binStart = std::floor(lo / width) * width;
+    const double span = (hi - chart.binStart) / width;
+    const qsizetype count =
+        std::isfinite(span) ? std::clamp<qsizetype>(qsizetype(span) + 1, 1, 1000) : 1;
+    QList<double> counts(count, 0.0);
+    for (const auto &[x, w] : values) {
+        if (!std::isfinite(x) || !std::isfinite(w))
+            continue;
+        const double k = std::floor((x - chart.binStart) / width);
+        counts[std::isfinite(k) ? std::clamp<qsizetype>(qsizetype(std::max(k, 0.0)), 0, count - 1)
+                                : 0] += w;
+    }
+    chart.series.first().values = counts;
+    if (normal && n > 1) {
+        const double mean = double(weighted.value()) / n;
+        CompensatedSum squares;
+        for (const auto &[x, w] : values) {
+            if (std::isfinite(x) && std::isfinite(w))
+                squares.add(w * (x - mean) * (x - mean));
+        }
+        const double sd = std::sqrt(double(squares.value()) / (n - 1));
+        if (std::isfinite(mean) && std::isfinite(sd) && sd > 0) {
+            chart.normalCurve = true;
+            chart.mean = mean;
+            chart.stdDev = sd;
+            chart.total = n;
+        }
+    }
+    return chart;
+}
+
+QString chartTitle(const QString &title, const QString &fallback)
+{
+    return title.isEmpty() ? fallback : title;
+}
+
 } // namespace
 
 bool Procedures::frequencies(const CommandTokens &c, qsizetype from, const Dataset &data,
@@ -416,6 +554,7 @@ bool Procedures::frequencies(const CommandTokens &c, qsizetype from, const Datas
     QList<Stat> stats;
     QList<double> percentiles;
     bool tables = true;
+    ChartRequest chart;
     for (const CommandTokens::Subcommand &s : c.subcommands(from)) {
         if (s.name.isEmpty() || SyntaxLexer::keywordMatches(s.name, "VARIABLES")) {
             if (!readVariables(c, s, data, &vars, error))
@@ -447,7 +586,9 @@ bool Procedures::frequencies(const CommandTokens &c, qsizetype from, const Datas
                     return false;
                 }
             }
-        } else if (!isChartSubcommand(s.name) && !SyntaxLexer::keywordMatches(s.name, "MISSING") &&
+        } else if (isChartSubcommand(s.name)) {
+            readChartRequest(c, s, &chart);
+        } else if (!SyntaxLexer::keywordMatches(s.name, "MISSING") &&
                    !SyntaxLexer::keywordMatches(s.name, "ORDER")) {
             return unknownSubcommand(s, error);
         }
@@ -509,9 +650,7 @@ bool Procedures::frequencies(const CommandTokens &c, qsizetype from, const Datas
     addNotes(&summary, data);
     out->addTable(summary);
 
-    if (!tables)
-        return true;
-    for (int k = 0; k < vars.size(); ++k) {
+    for (int k = 0; k < vars.size() && tables; ++k) {
         const Variable &var = data.variables.at(vars.at(k));
         const Distribution &d = dists.at(k);
         const double total = d.validWeight + d.missingWeight;
@@ -549,6 +688,30 @@ bool Procedures::frequencies(const CommandTokens &c, qsizetype from, const Datas
         }
         addNotes(&t, data);
         out->addTable(t);
+    }
+    for (int k = 0; k < vars.size(); ++k) {
+        const Variable &var = data.variables.at(vars.at(k));
+        const Distribution &d = dists.at(k);
+        for (const ChartRequest::Type type : chart.types) {
+            if (type != ChartRequest::Histogram) {
+                OutputChart ch =
+                    categoryChart(type == ChartRequest::Pie ? OutputChart::Pie : OutputChart::Bar,
+                                  var.title(), d.valid, d.validWeight, chart.percent);
+                ch.xTitle = var.title();
+                out->addChart(ch);
+            } else if (var.isString()) {
+                out->add(
+                    OutputItem::Text,
+                    QStringLiteral("No histogram of %1: it is a string variable.").arg(var.name));
+            } else {
+                QList<std::pair<double, double>> values;
+                for (const Category &cat : d.valid)
+                    values.append({cat.value, cat.weight});
+                OutputChart h = histogram(var.title(), values, chart.normal);
+                h.xTitle = var.title();
+                out->addChart(h);
+            }
+        }
     }
     return true;
 }
@@ -1261,5 +1424,280 @@ bool Procedures::list(const CommandTokens &c, qsizetype from, const Dataset &dat
         t.addRow({QString::number(r + 1)}, row);
     }
     out->addTable(t);
+    return true;
+}
+
+namespace {
+
+// One variable named in a GRAPH subcommand, read from *i.
+bool readOneVariable(const CommandTokens &c, qsizetype *i, qsizetype end, const Dataset &data,
+                     int *var, QString *error)
+{
+    QList<int> vars;
+    const qsizetype at = *i;
+    if (!c.variables(i, end, data, &vars, error))
+        return false;
+    if (vars.size() != 1) {
+        *error = c.where(at) + QStringLiteral("one variable expected");
+        return false;
+    }
+    *var = vars.first();
+    return true;
+}
+
+bool expectKeyword(const CommandTokens &c, qsizetype *i, const char *keyword, QString *error)
+{
+    if (!c.at(*i).isKeyword(keyword)) {
+        *error = c.where(*i) + QStringLiteral("%1 expected").arg(QLatin1String(keyword));
+        return false;
+    }
+    ++*i;
+    return true;
+}
+
+// The category of a case for a variable: its index among the drawn categories, or -1 when
+// the value is missing or beyond them.
+int categoryIndex(const Variable &v, qsizetype row, const QList<Category> &cats)
+{
+    if (v.isString()) {
+        const QString text = v.strings.at(row);
+        for (int k = 0; k < cats.size() && k < OutputChart::MaxCategories; ++k) {
+            if (cats.at(k).text == text)
+                return k;
+        }
+        return -1;
+    }
+    if (v.isMissing(row))
+        return -1;
+    const double x = v.numbers[size_t(row)];
+    const auto it =
+        std::lower_bound(cats.begin(), cats.end(), x,
+                         [](const Category &c, double value) { return c.value < value; });
+    if (it == cats.end() || it->value != x || it - cats.begin() >= OutputChart::MaxCategories)
+        return -1;
+    return int(it - cats.begin());
+}
+
+QStringList labels(const QList<Category> &cats)
+{
+    QStringList out;
+    for (qsizetype k = 0; k < cats.size() && k < OutputChart::MaxCategories; ++k)
+        out.append(cats.at(k).label);
+    return out;
+}
+
+} // namespace
+
+bool Procedures::graph(const CommandTokens &c, qsizetype from, const Dataset &data,
+                       OutputDocument *out, QString *error)
+{
+    QString title;
+    std::optional<OutputChart> chart;
+    const Dataset::CaseWeights weights = data.caseWeights();
+    for (const CommandTokens::Subcommand &s : c.subcommands(from)) {
+        if (SyntaxLexer::keywordMatches(s.name, "TITLE")) {
+            QStringList parts;
+            for (qsizetype i = s.begin; i < s.end; ++i)
+                parts.append(c.at(i).text);
+            title = parts.join(QLatin1Char(' '));
+            continue;
+        }
+        const bool bar = SyntaxLexer::keywordMatches(s.name, "BAR");
+        const bool pie = SyntaxLexer::keywordMatches(s.name, "PIE");
+        const bool hist = SyntaxLexer::keywordMatches(s.name, "HISTOGRAM");
+        const bool scatter = SyntaxLexer::keywordMatches(s.name, "SCATTERPLOT");
+        const bool line = SyntaxLexer::keywordMatches(s.name, "LINE");
+        if (!bar && !pie && !hist && !scatter && !line) {
+            if (SyntaxLexer::keywordMatches(s.name, "MISSING") ||
+                SyntaxLexer::keywordMatches(s.name, "SUBTITLE") ||
+                SyntaxLexer::keywordMatches(s.name, "FOOTNOTE"))
+                continue;
+            return unknownSubcommand(s, error);
+        }
+        if (chart) {
+            *error = QStringLiteral("at character %1: GRAPH draws one chart").arg(s.pos + 1);
+            return false;
+        }
+        qsizetype i = s.begin;
+        QString option;
+        if (c.at(i).isPunct("(")) {
+            option = c.at(i + 1).text.toUpper();
+            i += 2;
+            if (!c.at(i).isPunct(")")) {
+                *error = c.where(i) + QStringLiteral("\")\" expected");
+                return false;
+            }
+            ++i;
+        }
+        if (c.at(i).isPunct("="))
+            ++i;
+        const bool grouped = bar && SyntaxLexer::keywordMatches(option, "GROUPED");
+        if (!option.isEmpty() && !(bar && (grouped || option == u"SIMPLE")) &&
+            !(line && option == u"SIMPLE") && !(scatter && option == u"BIVAR") &&
+            !(hist && option == u"NORMAL")) {
+            *error = QStringLiteral("at character %1: /%2(%3) is not drawn")
+                         .arg(s.pos + 1)
+                         .arg(s.name, option);
+            return false;
+        }
+        if (bar || pie) {
+            int a = -1;
+            int b = -1;
+            if (!expectKeyword(c, &i, "COUNT", error) || !expectKeyword(c, &i, "BY", error) ||
+                !readOneVariable(c, &i, s.end, data, &a, error))
+                return false;
+            if (grouped && (!expectKeyword(c, &i, "BY", error) ||
+                            !readOneVariable(c, &i, s.end, data, &b, error)))
+                return false;
+            const Variable &va = data.variables.at(a);
+            const Distribution da = distribution(va, weights, data.cases);
+            if (!grouped) {
+                OutputChart ch = categoryChart(pie ? OutputChart::Pie : OutputChart::Bar, QString(),
+                                               da.valid, da.validWeight, false);
+                ch.xTitle = va.title();
+                ch.yTitle = QStringLiteral("Count");
+                chart = ch;
+            } else {
+                const Variable &vb = data.variables.at(b);
+                const Distribution db = distribution(vb, weights, data.cases);
+                OutputChart ch;
+                ch.kind = OutputChart::Bar;
+                ch.xTitle = va.title();
+                ch.yTitle = QStringLiteral("Count");
+                ch.categories = labels(da.valid);
+                for (const QString &name : labels(db.valid))
+                    ch.series.append({name, QList<double>(ch.categories.size(), 0.0)});
+                ch.omitted = std::max<qsizetype>(0, da.valid.size() - ch.categories.size());
+                for (qsizetype r = 0; r < data.cases; ++r) {
+                    const double w = weights(r);
+                    if (!(w > 0) || !std::isfinite(w))
+                        continue;
+                    const int ka = categoryIndex(va, r, da.valid);
+                    const int kb = categoryIndex(vb, r, db.valid);
+                    if (ka >= 0 && kb >= 0)
+                        ch.series[kb].values[ka] += w;
+                }
+                chart = ch;
+            }
+        } else if (hist) {
+            int v = -1;
+            if (!readOneVariable(c, &i, s.end, data, &v, error) ||
+                !requireNumeric(data, {v}, "GRAPH /HISTOGRAM", error))
+                return false;
+            const Variable &var = data.variables.at(v);
+            QList<std::pair<double, double>> values;
+            for (qsizetype r = 0; r < data.cases; ++r) {
+                const double w = weights(r);
+                if (w > 0 && !var.isMissing(r))
+                    values.append({var.numbers[size_t(r)], w});
+            }
+            OutputChart h = histogram(QString(), values, option == u"NORMAL");
+            h.xTitle = var.title();
+            chart = h;
+        } else if (scatter) {
+            int x = -1;
+            int y = -1;
+            if (!readOneVariable(c, &i, s.end, data, &x, error) ||
+                !expectKeyword(c, &i, "WITH", error) ||
+                !readOneVariable(c, &i, s.end, data, &y, error) ||
+                !requireNumeric(data, {x, y}, "GRAPH /SCATTERPLOT", error))
+                return false;
+            const Variable &vx = data.variables.at(x);
+            const Variable &vy = data.variables.at(y);
+            OutputChart ch;
+            ch.kind = OutputChart::Scatter;
+            ch.xTitle = vx.title();
+            ch.yTitle = vy.title();
+            for (qsizetype r = 0; r < data.cases; ++r) {
+                if (!(weights(r) > 0) || vx.isMissing(r) || vy.isMissing(r))
+                    continue;
+                const double px = vx.numbers[size_t(r)];
+                const double py = vy.numbers[size_t(r)];
+                if (!std::isfinite(px) || !std::isfinite(py) ||
+                    ch.xs.size() >= OutputChart::MaxPoints) {
+                    ++ch.omitted;
+                    continue;
+                }
+                ch.xs.append(px);
+                ch.ys.append(py);
+            }
+            chart = ch;
+        } else {
+            int y = -1;
+            int x = -1;
+            const bool count = c.at(i).isKeyword("COUNT");
+            if (count) {
+                ++i;
+            } else {
+                if (!expectKeyword(c, &i, "MEAN", error))
+                    return false;
+                if (!c.at(i).isPunct("(")) {
+                    *error = c.where(i) + QStringLiteral("\"(\" expected");
+                    return false;
+                }
+                ++i;
+                if (!readOneVariable(c, &i, s.end, data, &y, error) ||
+                    !requireNumeric(data, {y}, "GRAPH /LINE", error))
+                    return false;
+                if (!c.at(i).isPunct(")")) {
+                    *error = c.where(i) + QStringLiteral("\")\" expected");
+                    return false;
+                }
+                ++i;
+            }
+            if (!expectKeyword(c, &i, "BY", error) ||
+                !readOneVariable(c, &i, s.end, data, &x, error))
+                return false;
+            const Variable &vx = data.variables.at(x);
+            const Distribution dx = distribution(vx, weights, data.cases);
+            const qsizetype n = std::min<qsizetype>(dx.valid.size(), OutputChart::MaxCategories);
+            QList<CompensatedSum> sums(n);
+            QList<CompensatedSum> counts(n);
+            for (qsizetype r = 0; r < data.cases; ++r) {
+                const double w = weights(r);
+                const int k = categoryIndex(vx, r, dx.valid);
+                if (!(w > 0) || k < 0 || (y >= 0 && data.variables.at(y).isMissing(r)))
+                    continue;
+                counts[k].add(w);
+                if (y >= 0)
+                    sums[k].add(w * data.variables.at(y).numbers[size_t(r)]);
+            }
+            OutputChart ch;
+            ch.kind = OutputChart::Line;
+            ch.xTitle = vx.title();
+            ch.yTitle = count ? QStringLiteral("Count")
+                              : QStringLiteral("Mean of %1").arg(data.variables.at(y).title());
+            OutputChart::Series series{ch.yTitle, {}};
+            ch.omitted = dx.valid.size() - n;
+            for (qsizetype k = 0; k < n; ++k) {
+                const double v = count ? double(counts[k].value())
+                                       : double(sums[k].value()) / double(counts[k].value());
+                if (!std::isfinite(v)) {
+                    ++ch.omitted;
+                    continue;
+                }
+                ch.categories.append(dx.valid.at(k).label);
+                series.values.append(v);
+            }
+            ch.series.append(series);
+            chart = ch;
+        }
+        if (i < s.end) {
+            *error = c.where(i) + QStringLiteral("unexpected \"%1\"").arg(c.at(i).text);
+            return false;
+        }
+    }
+    if (!chart) {
+        *error =
+            QStringLiteral("GRAPH needs a chart: /BAR, /PIE, /HISTOGRAM, /SCATTERPLOT or /LINE");
+        return false;
+    }
+    QString fallback = chart->yTitle + QStringLiteral(" of ") + chart->xTitle;
+    if (chart->kind == OutputChart::Scatter || chart->kind == OutputChart::Line)
+        fallback = chart->yTitle + QStringLiteral(" by ") + chart->xTitle;
+    else if (chart->kind == OutputChart::Histogram)
+        fallback = chart->xTitle;
+    chart->title = chartTitle(title, fallback);
+    out->addChart(*chart);
     return true;
 }

@@ -7,7 +7,8 @@ class Dataset;
 class OutputDocument;
 
 // The procedures that make table items from the working data set: FREQUENCIES, DESCRIPTIVES,
-// CROSSTABS, MEANS, CORRELATIONS and LIST. Every one honours the filter and the frequency
+// CROSSTABS, MEANS, CORRELATIONS and LIST,
+// and the chart items of FREQUENCIES and GRAPH. Every one honours the filter and the frequency
 // weight and leaves out missing values as its tables say. A command it cannot run is an error
 // with the place; nothing is added to the output then.
 class Procedures
@@ -24,6 +25,9 @@ public:
                       OutputDocument *out, QString *error);
     static bool correlations(const CommandTokens &c, qsizetype from, const Dataset &data,
                              OutputDocument *out, QString *error);
+    // GRAPH: one chart item (bar, grouped bar, pie, histogram, scatterplot or line).
+    static bool graph(const CommandTokens &c, qsizetype from, const Dataset &data,
+                      OutputDocument *out, QString *error);
     static bool list(const CommandTokens &c, qsizetype from, const Dataset &data,
                      OutputDocument *out, QString *error);
 };

@@ -4,6 +4,7 @@
 #include "HttpClient.h"
 #include "PublisherAddress.h"
 
+#include <QGuiApplication>
 #include <QUrl>
 
 bool StatsApplication::logOn(const QString &user, const QString &password, int flag,
@@ -88,7 +89,18 @@ bool StatsApplication::publish(int selector, int tableMode, int allLayers, const
                   "&username=" + value(credentialText(userId)) + "&auth=" + value(authentication) +
                   "&tables=" + QByteArray::number(tableMode) +
                   "&layers=" + QByteArray::number(allLayers) + "&title=" + value(title);
-    request.postBody = selectedForPublishing(viewer, selector).toHtml().toUtf8();
+    // Charts go inline as SVG data addresses, so the published page needs no other files.
+    // Drawing needs the graphical application object; without it a chart is its title.
+    const OutputDocument chosen = selectedForPublishing(viewer, selector);
+    QStringList pictures;
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        for (const OutputItem &item : chosen.items) {
+            if (item.kind == OutputItem::Chart && item.chart)
+                pictures.append(QStringLiteral("data:image/svg+xml;base64,") +
+                                QString::fromLatin1(item.chart->toSvg().toBase64()));
+        }
+    }
+    request.postBody = chosen.toHtml(true, pictures).toUtf8();
     request.postContentType = "text/html; charset=utf-8";
     request.answerLimit = 64 * 1024;
     request.totalTimeoutMs = HttpClient::UploadTimeoutMs;

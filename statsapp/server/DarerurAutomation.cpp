@@ -1,6 +1,7 @@
 #include "DarerurAutomation.h"
 
 #include "AutomationCodes.h"
+#include "ChartExporter.h"
 #include "DocumentExporter.h"
 #include "DocumentPrinter.h"
 #include "StatsApplication.h"
@@ -213,17 +214,32 @@ AutomationReply DarerurAutomation::document(const AutomationRequest &r, int kind
             return reply;
         QString error;
         bool unknownType = false;
+        const bool charts = boolArg(r.args.at(3));
+        if (charts && doc.chartCount() > 0 && ensureGui && !ensureGui())
+            return AutomationReply::error(AutomationCodes::Fail,
+                                          QStringLiteral("charts cannot be drawn here"));
         if (!DocumentExporter::exportDocument(doc, r.args.at(1).toString(), intArg(r.args.at(2)),
-                                              boolArg(r.args.at(3)), nullptr, &error,
-                                              &unknownType)) {
+                                              charts, nullptr, &error, &unknownType,
+                                              m_app->chartFormat)) {
             return AutomationReply::error(
                 unknownType ? AutomationCodes::InvalidArgument : AutomationCodes::Fail, error);
         }
         return AutomationReply::value();
     }
     if (r.method == u"ExportCharts") {
-        // There are no charts: nothing to write, which is not an error.
-        return checkArgs(r, "iss", &reply) ? AutomationReply::value() : reply;
+        if (!checkArgs(r, "iss", &reply))
+            return reply;
+        // Drawing text needs the graphical application object; a document without charts
+        // writes nothing and needs none.
+        if (doc.chartCount() > 0 && ensureGui && !ensureGui())
+            return AutomationReply::error(AutomationCodes::Fail,
+                                          QStringLiteral("charts cannot be drawn here"));
+        QString error;
+        // An unknown format is E_FAIL too, so that qorvprod reports it as a failed export.
+        if (!ChartExporter::exportCharts(doc, r.args.at(1).toString(), r.args.at(2).toString(),
+                                         nullptr, &error))
+            return AutomationReply::error(AutomationCodes::Fail, error);
+        return AutomationReply::value();
     }
     if (r.method == u"Close") {
         if (!checkArgs(r, "", &reply))
@@ -249,6 +265,8 @@ AutomationReply DarerurAutomation::document(const AutomationRequest &r, int kind
         if (docKind != StatsApplication::Viewer)
             return AutomationReply::error(AutomationCodes::NotImplemented,
                                           QStringLiteral("only the Viewer document publishes"));
+        if (m_app->viewer.chartCount() > 0 && ensureGui)
+            ensureGui();
         QString answer;
         QString error;
         if (!m_app->publish(intArg(r.args.at(0)), intArg(r.args.at(1)), intArg(r.args.at(2)),

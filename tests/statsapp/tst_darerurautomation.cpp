@@ -9,7 +9,9 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QImageReader>
 #include <QtTest>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -53,6 +55,9 @@ private Q_SLOTS:
     void runSyntaxResults();
     void failuresKeepTheirCodes();
     void publishingCalls();
+    void chartsOnlyLeavesImageFiles_data();
+    void chartsOnlyLeavesImageFiles();
+    void exportsCarryTheirCharts();
 };
 
 void TestDarerurAutomation::wholeSession()
@@ -231,7 +236,10 @@ void TestDarerurAutomation::publishingCalls()
     store.writeValue(QStringLiteral("OutputViewer\\Publish to Web"), QStringLiteral("PublisherURL"),
                      http.baseUrl() + QStringLiteral("pub/"));
     const QString syntax = env.writeFile(QStringLiteral("job.qsy"),
-                                         "TITLE 'Sales & costs'.\nECHO 'total 42'.\nFREQ X.\n");
+                                         "TITLE 'Sales & costs'.\nECHO 'total 42'.\nFREQ X.\n"
+                                         "GET DATA /TYPE=TXT /FILE='in.csv'.\n"
+                                         "GRAPH /PIE=COUNT BY g.\n");
+    env.writeFile(QStringLiteral("in.csv"), "g\na\nb\n");
     QVERIFY(s.app->RunSyntax(syntax, true, true, 0, true).ok);
     http.reply("200 successful publish");
     published =
@@ -250,6 +258,8 @@ void TestDarerurAutomation::publishingCalls()
     QVERIFY(got.header("Content-Type").startsWith("text/html"));
     QVERIFY(got.body.contains("total 42"));
     QVERIFY(!got.body.contains("FREQ")); // selector 1 leaves out the log of commands
+    // The chart is inline, so the page on the server shows it.
+    QVERIFY(got.body.contains("<img src=\"data:image/svg+xml;base64,"));
 
     // A server that has gone: an error naming it, within the bounded time.
     const QString gone =
@@ -265,3 +275,99 @@ void TestDarerurAutomation::publishingCalls()
 
 QTEST_MAIN(TestDarerurAutomation)
 #include "tst_darerurautomation.moc"
+
+namespace {
+
+// A job with two charts over a small data file, run in a started session.
+bool runChartJob(TestEnvironment &env, Session &s)
+{
+    env.writeFile(QStringLiteral("sales.csv"), "region,amount\nnorth,3\nsouth,5\nnorth,4\n");
+    const QString syntax = env.writeFile(
+        QStringLiteral("charts.qsy"), "GET DATA /TYPE=TXT /FILE='sales.csv'.\n"
+                                      "FREQUENCIES region /BARCHART PERCENT.\n"
+                                      "GRAPH /PIE=COUNT BY region /TITLE='Share <by> region'.\n");
+    return s.start() && s.app->RunSyntax(syntax, true, true, 0, true).ok;
+}
+
+} // namespace
+
+void TestDarerurAutomation::chartsOnlyLeavesImageFiles_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QByteArray>("decodedAs");
+    QTest::newRow("png") << "Portable Network Graphics"
+                         << "png" << QByteArray("png");
+    QTest::newRow("bmp") << "Windows Bitmap"
+                         << "bmp" << QByteArray("bmp");
+    QTest::newRow("jpg") << "JPEG File"
+                         << "jpg" << QByteArray("jpeg");
+    QTest::newRow("svg") << "Scalable Vector Graphics"
+                         << "svg" << QByteArray("svg");
+}
+
+void TestDarerurAutomation::chartsOnlyLeavesImageFiles()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, extension);
+    QFETCH(QByteArray, decodedAs);
+    TestEnvironment env;
+    Session s;
+    QVERIFY(runChartJob(env, s));
+    const QString base = env.path(QStringLiteral("weekly"));
+    QVERIFY(s.options.SetChartFormat(format).ok);
+    QVERIFY(s.viewer.ExportCharts(1, base, format).ok);
+    // A format darerur does not write is a failed export, which qorvprod reports.
+    const CallResult unknown = s.viewer.ExportCharts(1, base, QStringLiteral("Tagged Image"));
+    QVERIFY(unknown.isEFail());
+    QVERIFY(s.app->Quit().ok);
+
+    QCOMPARE(QDir(env.root()).entryList({QStringLiteral("weekly*")}, QDir::Files),
+             (QStringList{"weekly_chart1." + extension, "weekly_chart2." + extension}));
+    for (int n = 1; n <= 2; ++n) {
+        QImageReader reader(base + QStringLiteral("_chart%1.").arg(n) + extension);
+        QCOMPARE(reader.format(), decodedAs);
+        const QImage image = reader.read();
+        QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+        QCOMPARE(image.size(), QSize(640, 480));
+    }
+}
+
+void TestDarerurAutomation::exportsCarryTheirCharts()
+{
+    TestEnvironment env;
+    Session s;
+    QVERIFY(runChartJob(env, s));
+    QVERIFY(s.options.SetChartFormat(QStringLiteral("Scalable Vector Graphics")).ok);
+    const QString with = env.path(QStringLiteral("with"));
+    const QString without = env.path(QStringLiteral("without"));
+    QVERIFY(s.viewer.Export(1, with, 0, true).ok);
+    QVERIFY(s.viewer.Export(1, without, 0, false).ok);
+    QVERIFY(s.viewer.Export(1, with, 1, true).ok);
+    QVERIFY(s.viewer.Export(1, with, 3, true).ok);
+    QVERIFY(s.viewer.Export(1, without, 3, false).ok);
+    QVERIFY(s.app->Quit().ok);
+
+    QStringList sources;
+    QStringList alts;
+    QXmlStreamReader xml(TestEnvironment::readFile(with + QStringLiteral(".htm")));
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"img") {
+            sources.append(xml.attributes().value(QLatin1String("src")).toString());
+            alts.append(xml.attributes().value(QLatin1String("alt")).toString());
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(sources, (QStringList{"with_chart1.svg", "with_chart2.svg"}));
+    QCOMPARE(alts, (QStringList{"Chart: region", "Chart: Share <by> region"}));
+    for (const QString &src : sources)
+        QVERIFY(!QImage(env.path(src)).isNull());
+    QVERIFY(!TestEnvironment::readFile(without + QStringLiteral(".htm")).contains("<img"));
+    QVERIFY(QDir(env.root()).entryList({QStringLiteral("without_chart*")}).isEmpty());
+    const QByteArray text = TestEnvironment::readFile(with + QStringLiteral(".txt"));
+    QVERIFY(text.contains("Chart: Share <by> region\r\nPie chart of 2 categories.\r\n"));
+    // RTF embeds each chart as a PNG picture, or leaves it out.
+    QCOMPARE(TestEnvironment::readFile(with + QStringLiteral(".rtf")).count("{\\pict\\pngblip"), 2);
+    const QByteArray plain = TestEnvironment::readFile(without + QStringLiteral(".rtf"));
+    QVERIFY(!plain.contains("pict") && !plain.contains("Pie chart"));
+}

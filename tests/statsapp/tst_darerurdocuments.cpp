@@ -42,6 +42,7 @@ private Q_SLOTS:
     void damagedViewerDocument();
     void draftSavedAsRtf();
     void printsToPdfPrinter();
+    void printsChartsAsVectors();
     void zipCrc();
     void credentialTexts();
 };
@@ -193,6 +194,32 @@ void TestDarerurDocuments::printsToPdfPrinter()
     qunsetenv("QORV_PRINT_TO_PDF");
     QCOMPARE(status, DocumentPrinter::Status::Printed);
     QVERIFY(TestEnvironment::readFile(pdf).startsWith("%PDF"));
+}
+
+// A chart prints as drawing operations, not as a picture.
+void TestDarerurDocuments::printsChartsAsVectors()
+{
+    TestEnvironment env;
+    OutputDocument doc = sampleDocument();
+    OutputChart chart;
+    chart.title = QStringLiteral("Printed chart");
+    chart.categories = {QStringLiteral("a"), QStringLiteral("b")};
+    chart.series = {{QStringLiteral("Count"), {3, 4}}};
+    doc.addChart(chart);
+    QByteArray printed[2];
+    for (int withChart = 0; withChart < 2; ++withChart) {
+        const QString pdf = env.path(QStringLiteral("printed%1.pdf").arg(withChart));
+        qputenv("QORV_PRINT_TO_PDF", pdf.toUtf8());
+        QString error;
+        const DocumentPrinter::Status status =
+            DocumentPrinter::print(withChart ? doc : sampleDocument(), &error);
+        qunsetenv("QORV_PRINT_TO_PDF");
+        QCOMPARE(status, DocumentPrinter::Status::Printed);
+        printed[withChart] = TestEnvironment::readFile(pdf);
+    }
+    QVERIFY(!printed[1].contains("/Subtype /Image"));
+    // The bars, axes and labels add drawing to the page.
+    QVERIFY(printed[1].size() > printed[0].size() + 1000);
 }
 
 void TestDarerurDocuments::zipCrc()
