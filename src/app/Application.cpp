@@ -84,6 +84,10 @@ int Application::exec()
     }
     // Jobs that lived without a window still leave no working copy behind.
     m_documents.closeAll();
+    // A run ended by a termination signal returned through its steps; the program ends in
+    // order here.
+    if (TerminationSignals::pending())
+        return TerminationSignals::endInOrder();
     return exitStatus();
 }
 

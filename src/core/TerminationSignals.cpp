@@ -98,7 +98,8 @@ void TerminationSignals::install()
     if (QCoreApplication *app = QCoreApplication::instance()) {
         auto *notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, app);
         QObject::connect(notifier, &QSocketNotifier::activated, app, [] {
-            if (pending())
+            // A run answers the signal itself, through its own return path.
+            if (pending() && !g_runInProgress)
                 finish();
         });
     }
@@ -137,6 +138,11 @@ QString TerminationSignals::message(int signal)
 
 void TerminationSignals::finish()
 {
+    ::_exit(endInOrder());
+}
+
+int TerminationSignals::endInOrder()
+{
     for (const pid_t pid : children())
         endChild(pid);
     children().clear();
@@ -148,5 +154,5 @@ void TerminationSignals::finish()
         (StringTable::title() + QLatin1String(": ") + text + QLatin1Char('\n')).toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
-    ::_exit(1);
+    return 1;
 }

@@ -6,9 +6,11 @@
 
 // SIGTERM, SIGINT and SIGHUP (a scheduler's time limit, Ctrl+C, a closed terminal) end the
 // program in order. The handler only records the signal and makes a descriptor readable;
-// the waits on the statistics application and the event loop watch that descriptor and
-// call finish(), which ends the applications started, removes the private temporary
-// folder with the run copy and the working copies, reports the signal and exits with 1.
+// the waits on the statistics application watch that descriptor and end their call, so that a
+// run returns through its own steps; the program then ends in order (endInOrder): it ends the
+// applications started, removes the private temporary folder with the run copy and the
+// working copies, reports the signal, and its exit status is 1. Outside a run, the event loop
+// and the single-instance wait end the program at once the same way (finish).
 class TerminationSignals
 {
 public:
@@ -26,6 +28,9 @@ public:
     static void setRunInProgress(bool running);
     // The message written for a signal ("SIGTERM" etc. named).
     static QString message(int signal);
-    // Ends the program as described above. Call only when pending() is not 0.
+    // Ends what was started, as described above, and returns the exit status (1). Call only
+    // when pending() is not 0.
+    static int endInOrder();
+    // endInOrder(), then the process ends with its status.
     [[noreturn]] static void finish();
 };

@@ -2,6 +2,7 @@
 
 #include "AutomationProtocol.h"
 #include "ChildProcess.h"
+#include "TerminationSignals.h"
 
 #include <QElapsedTimer>
 
@@ -171,6 +172,10 @@ CallResult AutomationConnection::call(int object, const QString &method, const Q
                 continue; // a late answer to an earlier, abandoned call
             return result;
         }
+        // A termination signal ends the call and the application; the run returns through
+        // its own steps and the program ends in order after it.
+        if (TerminationSignals::pending())
+            return endWith(AutomationCodes::Disconnected, QString());
         if (m_child->pendingOutput() > ReplyLimit) {
             m_child->discardOutput();
             return endWith(AutomationCodes::ReplyTooLarge,

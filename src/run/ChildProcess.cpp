@@ -228,8 +228,9 @@ bool ChildProcess::pump(int timeoutMs, const QByteArray *pendingWrite, qsizetype
     if (wake >= 0)
         fds[count++] = {wake, POLLIN, 0};
     const int r = ::poll(fds, nfds_t(count), timeoutMs);
+    // A termination signal is the caller's to answer: the wait only ends.
     if (TerminationSignals::pending())
-        TerminationSignals::finish();
+        return true;
     if (r < 0)
         return errno == EINTR;
     if (r == 0)
@@ -304,9 +305,8 @@ bool ChildProcess::waitForExit(int waitMs)
     QElapsedTimer timer;
     timer.start();
     while (!reapNoHang()) {
-        if (TerminationSignals::pending())
-            TerminationSignals::finish();
-        if (timer.elapsed() >= waitMs)
+        // The program is ending: no more waiting for the application to go by itself.
+        if (TerminationSignals::pending() || timer.elapsed() >= waitMs)
             return false;
         if (m_out >= 0 || m_err >= 0)
             pump(20, nullptr, nullptr);

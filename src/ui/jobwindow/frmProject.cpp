@@ -17,6 +17,7 @@
 #include "RunDriver.h"
 #include "StringTable.h"
 #include "SyntaxEditor.h"
+#include "TerminationSignals.h"
 #include "TextBoxEditing.h"
 #include "Twips.h"
 
@@ -427,8 +428,12 @@ int frmProject::ShowFrmMsgBox(const QString &MsgStr, int IconInfo)
 
 void frmProject::runCommand()
 {
-    if (m_record)
+    if (m_record) {
         RunDriver::run(*m_record, m_services.runOptions ? m_services.runOptions() : RunOptions());
+        // A termination signal ended the run through its steps; the program ends now.
+        if (TerminationSignals::pending())
+            TerminationSignals::finish();
+    }
 }
 
 bool frmProject::saveCommand()
