@@ -23,7 +23,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-cp examples/*.qpj examples/*.qsy "$work/"
+cp -r examples/*.qpj examples/*.qsy examples/data "$work/"
 mkdir -p "$work/output" "$work/tmp" "$work/runtime"
 chmod 700 "$work/runtime"
 export QORV_REGISTRY=$work/registry.reg TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/runtime

@@ -822,13 +822,13 @@ bool Procedures::crosstabs(const CommandTokens &c, qsizetype from, const Dataset
     bool chisq = false;
     for (const CommandTokens::Subcommand &s : c.subcommands(from)) {
         if (SyntaxLexer::keywordMatches(s.name, "TABLES") || s.name.isEmpty()) {
-            QList<QList<int>> spec;
+            QList<QList<int>> dims;
             qsizetype i = s.begin;
             for (;;) {
                 QList<int> vars;
                 if (!c.variables(&i, s.end, data, &vars, error))
                     return false;
-                spec.append(vars);
+                dims.append(vars);
                 if (i < s.end && c.at(i).isKeyword("BY")) {
                     ++i;
                     continue;
@@ -839,12 +839,12 @@ bool Procedures::crosstabs(const CommandTokens &c, qsizetype from, const Dataset
                 *error = c.where(i) + QStringLiteral("unexpected \"%1\"").arg(c.at(i).text);
                 return false;
             }
-            if (spec.size() < 2 || spec.size() > 3) {
+            if (dims.size() < 2 || dims.size() > 3) {
                 *error = QStringLiteral("at character %1: /TABLES needs a BY b or a BY b BY c")
                              .arg(s.pos + 1);
                 return false;
             }
-            tableSpecs.append(spec);
+            tableSpecs.append(dims);
         } else if (SyntaxLexer::keywordMatches(s.name, "CELLS")) {
             cells.clear();
             for (qsizetype i = s.begin; i < s.end; ++i) {
@@ -902,10 +902,10 @@ bool Procedures::crosstabs(const CommandTokens &c, qsizetype from, const Dataset
         int layer;
     };
     QList<Triple> triples;
-    for (const QList<QList<int>> &spec : tableSpecs) {
-        const QList<int> layers = spec.size() == 3 ? spec.at(2) : QList<int>{-1};
-        for (const int r : spec.at(0))
-            for (const int col : spec.at(1))
+    for (const QList<QList<int>> &dims : tableSpecs) {
+        const QList<int> layers = dims.size() == 3 ? dims.at(2) : QList<int>{-1};
+        for (const int r : dims.at(0))
+            for (const int col : dims.at(1))
                 for (const int l : layers)
                     triples.append({r, col, l});
     }
