@@ -98,7 +98,7 @@ user=$(podman image inspect -f '{{.Config.User}} {{.Config.WorkingDir}} {{index 
 owner=4321
 jobs=$work/jobs
 mkdir -p "$jobs/output"
-cp examples/monthly.qpj examples/*.qsy "$jobs/"
+cp -r examples/monthly.qpj examples/*.qsy examples/data "$jobs/"
 printf 'This is not a job file.\r\n' >"$jobs/notajob.qpj"
 chown -R "$owner:$owner" "$jobs"
 run() {

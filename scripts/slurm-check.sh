@@ -127,7 +127,8 @@ pass "munged, slurmctld and slurmd up on $node"
 # The jobs: the example job once per region, each with its own output folder and its region as
 # the default; --set gives them all the year. Then one that fails and one that cannot start.
 regions=(North South East West Central Coast Hills Lakes Plains Delta Islands Valley)
-cp examples/*.qsy "$work/jobs/"
+cp -r examples/*.qsy examples/data "$work/jobs/"
+mkdir -p "$work/jobs/output"
 for region in "${regions[@]}"; do
     lower=${region,,}
     mkdir -p "$work/out/$lower"

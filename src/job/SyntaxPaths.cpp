@@ -15,6 +15,18 @@ const QRegularExpression &insertCommand()
     return re;
 }
 
+// The commands whose file a run resolves from the syntax file's folder: the inserted files,
+// and the data files that GET DATA and GET FILE read and SAVE writes.
+const QRegularExpression &fileCommand()
+{
+    static const QRegularExpression re(
+        QStringLiteral(
+            "^(\\s*[+-]?\\s*(?:INSERT|INCLUDE|GET|SAVE)\\b[^'\"]*?\\b(?:OUT)?FILE\\s*=\\s*)(['"
+            "\"])((?:(?!\\2).|\\2\\2)*)\\2"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
 bool needsFolder(const QString &name)
 {
     // Absolute names, and names written on Windows with a drive or a share, stay as given.
@@ -49,7 +61,7 @@ bool SyntaxPaths::mayNameFile(QByteArrayView bytes)
 
 QString SyntaxPaths::anchored(const QString &line, const QString &folder)
 {
-    const QRegularExpressionMatch m = insertCommand().match(line);
+    const QRegularExpressionMatch m = fileCommand().match(line);
     if (!m.hasMatch() || !needsFolder(m.captured(3)))
         return line;
     const QString quote = m.captured(2);

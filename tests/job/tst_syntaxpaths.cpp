@@ -34,8 +34,14 @@ void TestSyntaxPaths::anchored_data()
                               << "INSERT FILE='/opt/a.qsy'.";
     QTest::newRow("Windows drive") << jobs << "INSERT FILE='C:\\a.qsy'."
                                    << "INSERT FILE='C:\\a.qsy'.";
-    QTest::newRow("another command's FILE") << jobs << "GET FILE='data.sav'."
-                                            << "GET FILE='data.sav'.";
+    QTest::newRow("GET FILE") << jobs << "GET FILE='data.qsd'."
+                              << "GET FILE='" + jobs + "/data.qsd'.";
+    QTest::newRow("GET DATA") << jobs << "GET DATA /TYPE=TXT /FILE='data/x.csv' /FIRSTCASE=2."
+                              << "GET DATA /TYPE=TXT /FILE='" + jobs + "/data/x.csv' /FIRSTCASE=2.";
+    QTest::newRow("SAVE OUTFILE") << jobs << "SAVE OUTFILE=\"out/x.qsd\"."
+                                  << "SAVE OUTFILE=\"" + jobs + "/out/x.qsd\".";
+    QTest::newRow("another command's FILE") << jobs << "EXPORT OUTFILE='data.csv'."
+                                            << "EXPORT OUTFILE='data.csv'.";
     QTest::newRow("in a quoted text") << jobs << "ECHO 'INSERT FILE=''a.qsy'''."
                                       << "ECHO 'INSERT FILE=''a.qsy'''.";
 }
