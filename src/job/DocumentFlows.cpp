@@ -284,7 +284,8 @@ DocumentFlows::SaveResult DocumentFlows::saveAs(int jobNumber)
         restore();
         return SaveResult::Failed;
     }
-    if (QString cause; !FileChecks::copyReplacing(workingCopy, name, &cause)) {
+    if (QString cause;
+        !FileChecks::copyReplacing(workingCopy, name, &cause, job->savedPermissions())) {
         MessageReporter::reportWithCause(name, MessageId::CannotWriteFile, cause);
         restore();
         return SaveResult::Failed;

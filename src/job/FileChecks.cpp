@@ -158,7 +158,8 @@ bool FileChecks::outputFolderCheck(const QString &folder, JobDocument *activeJob
     return true;
 }
 
-bool FileChecks::copyReplacing(const QString &source, const QString &target, QString *error)
+bool FileChecks::copyReplacing(const QString &source, const QString &target, QString *error,
+                               QFileDevice::Permissions permissions)
 {
     const auto fail = [error](const QString &text) {
         if (error)
@@ -171,6 +172,11 @@ bool FileChecks::copyReplacing(const QString &source, const QString &target, QSt
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return fail(out.errorString());
+    // Set on the new file before it takes the name, so it is never readable by others.
+    if (permissions && !out.setPermissions(permissions)) {
+        out.cancelWriting();
+        return fail(out.errorString());
+    }
     QByteArray block(256 * 1024, Qt::Uninitialized);
     for (;;) {
         const qint64 got = in.read(block.data(), block.size());

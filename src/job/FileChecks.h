@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 
 class JobDocument;
@@ -43,7 +44,7 @@ public:
     // Copies source over target atomically: the target is either its old self or a whole
     // copy, also after a crash or a full disk. On failure returns false with a description.
     static bool copyReplacing(const QString &source, const QString &target,
-                              QString *error = nullptr);
+                              QString *error = nullptr, QFileDevice::Permissions permissions = {});
 
 private:
     static bool userMayWrite(const QString &path);

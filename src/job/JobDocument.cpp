@@ -120,13 +120,21 @@ bool JobDocument::save()
     if (!writeJobFile(strTempFileName, false))
         return false;
     // A copy that fails leaves the job file as it was and the job changed.
-    if (QString cause; !FileChecks::copyReplacing(strTempFileName, strRealFileName, &cause)) {
+    if (QString cause;
+        !FileChecks::copyReplacing(strTempFileName, strRealFileName, &cause, savedPermissions())) {
         MessageReporter::reportWithCause(strRealFileName, MessageId::CannotWriteFile, cause);
         return false;
     }
     setChanged(false);
     m_hasFile = true;
     return true;
+}
+
+QFileDevice::Permissions JobDocument::savedPermissions() const
+{
+    if (publish.authentication.isEmpty())
+        return {};
+    return QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 }
 
 bool JobDocument::writeRunCopy(const QString &path, const QStringList &answers) const

@@ -3,6 +3,7 @@
 #include "MacroTable.h"
 #include "PublishRecord.h"
 
+#include <QFileDevice>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -78,6 +79,9 @@ public:
     // The run copy: the syntax files' lines in place of their INSERT FILE lines, and a DEFINE
     // block per macro row with answers[i] as the value of row i.
     bool writeRunCopy(const QString &path, const QStringList &answers) const;
+    // The permissions a job file is saved with: owner only when it holds an authentication
+    // string (it stands in for the publishing password), else whatever the file has.
+    QFileDevice::Permissions savedPermissions() const;
 
     ExportSettings exportSettings() const
     {

@@ -242,6 +242,34 @@ private Q_SLOTS:
         QCOMPARE(shownKinds(), QStringList());
     }
 
+    // The authentication string stands in for the publishing password: a job file that holds
+    // one is the owner's alone, by Save and by Save As; one without keeps the usual mode.
+    void authenticationMakesTheFileOwnerOnly()
+    {
+        const auto mode = [](const QString &path) {
+            return QFile::permissions(path) &
+                   (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
+        };
+        QFile::setPermissions(m_job, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                         QFile::ReadOther);
+        QCOMPARE(openJob(m_job), 1);
+        job(1).publish.authentication = QStringLiteral("AUTH");
+        job(1).markChanged();
+        QVERIFY(m_env->flows().save(1));
+        QCOMPARE(mode(m_job), QFile::Permissions());
+
+        const QString other = m_env->path(QStringLiteral("jobs/other.qpj"));
+        ui().setNextFileName(other);
+        QCOMPARE(m_env->flows().saveAs(1), DocumentFlows::SaveResult::Saved);
+        QCOMPARE(mode(other), QFile::Permissions());
+
+        job(1).publish.authentication.clear();
+        const QString plain = m_env->path(QStringLiteral("jobs/plain.qpj"));
+        ui().setNextFileName(plain);
+        QCOMPARE(m_env->flows().saveAs(1), DocumentFlows::SaveResult::Saved);
+        QVERIFY(mode(plain) != QFile::Permissions());
+    }
+
     void saveOfNewJobProposesItsTitle()
     {
         m_env->flows().makeFirstJob();
