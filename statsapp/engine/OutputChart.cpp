@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
 #include <QSvgGenerator>
 
 #include <algorithm>
@@ -64,11 +63,39 @@ QList<double> numberList(const QJsonValue &v)
     return out;
 }
 
-QString tickText(double v)
+// A tick value with the decimals its step needs ("1250000", "0.25"); exponents only for numbers
+// too large or too small to read in full.
+QString tickText(double v, double step)
 {
-    if (std::abs(v) < 1e-12)
+    if (std::abs(v) < std::abs(step) * 1e-9)
         v = 0;
-    return QString::number(v, 'g', 6);
+    if (!(step > 0) || !std::isfinite(step) || std::abs(v) >= 1e12 || step < 1e-6)
+        return QString::number(v, 'g', 6);
+    const int decimals = std::max(0, int(-std::floor(std::log10(step) + 1e-9)));
+    return QString::number(v, 'f', decimals);
+}
+
+// A text and its width in the font it is drawn with: measuring is the dearest part of drawing.
+struct Label
+{
+    QString text;
+    double width = 0;
+};
+
+Label measured(const QFontMetricsF &fm, const QString &text)
+{
+    return {text, fm.horizontalAdvance(text)};
+}
+
+// The text shortened with an ellipsis to at most width; measured once when it already fits.
+Label elided(const QFontMetricsF &fm, const QString &text, double width)
+{
+    Label label = measured(fm, text);
+    if (label.width > width) {
+        label.text = fm.elidedText(text, Qt::ElideRight, width);
+        label.width = fm.horizontalAdvance(label.text);
+    }
+    return label;
 }
 
 // Ticks from about lo to hi at a step of 1, 2 or 5 times a power of ten; at most 12.
@@ -76,6 +103,7 @@ struct Scale
 {
     double lo = 0;
     double hi = 1;
+    double step = 0;
     QList<double> ticks;
 
     static Scale make(double lo, double hi, bool fromZero)
@@ -110,6 +138,7 @@ struct Scale
         }
         s.lo = std::floor(lo / step) * step;
         s.hi = std::ceil(hi / step) * step;
+        s.step = step;
         if (!(s.hi > s.lo) || !std::isfinite(s.hi - s.lo)) {
             s.lo = lo;
             s.hi = hi;
@@ -145,6 +174,7 @@ std::pair<double, double> valueRange(const QList<OutputChart::Series> &series)
 struct Legend
 {
     QStringList names;
+    QStringList notes; // shown after the name, never shortened: a slice's percentage
     QList<QColor> colours;
 };
 
@@ -155,24 +185,42 @@ QRectF drawLegend(QPainter *p, const QRectF &area, const Legend &legend)
         return area;
     const QFont font = chartFont(11);
     const QFontMetricsF fm(font);
+    QList<Label> names;
+    QList<Label> notes;
     double textWidth = 0;
-    for (const QString &n : legend.names)
-        textWidth = std::max(textWidth, fm.horizontalAdvance(n));
+    for (qsizetype i = 0; i < legend.names.size(); ++i) {
+        names.append(measured(fm, legend.names.at(i)));
+        notes.append(measured(fm, legend.notes.value(i)));
+        textWidth = std::max(textWidth, names.last().width + notes.last().width);
+    }
     const double width = std::min(textWidth, area.width() * 0.3) + 22;
     const double line = fm.height() + 4;
     const qsizetype fit = std::max<qsizetype>(1, qsizetype(area.height() / line));
-    p->setFont(font);
-    double y =
-        area.top() + std::max(0.0, (area.height() - line * std::min(fit, legend.names.size())) / 2);
+    const qsizetype shown = std::min(fit, legend.names.size());
+    const double top = area.top() + std::max(0.0, (area.height() - line * shown) / 2);
     const double x = area.right() - width;
-    for (qsizetype i = 0; i < legend.names.size() && i < fit; ++i) {
-        p->fillRect(QRectF(x, y + (line - 10) / 2, 10, 10), legend.colours.at(i));
-        p->setPen(Qt::black);
-        const QString text = i + 1 == fit && fit < legend.names.size()
-                                 ? QStringLiteral("… %1 more").arg(legend.names.size() - i)
-                                 : fm.elidedText(legend.names.at(i), Qt::ElideRight, width - 16);
-        p->drawText(QRectF(x + 16, y, width - 16, line), Qt::AlignLeft | Qt::AlignVCenter, text);
-        y += line;
+    // The swatches first and the texts after: each change of brush is a new group in SVG.
+    p->setPen(Qt::NoPen);
+    for (qsizetype i = 0; i < shown; ++i) {
+        p->setBrush(legend.colours.at(i));
+        p->drawRect(QRectF(x, top + i * line + (line - 10) / 2, 10, 10));
+    }
+    p->setBrush(Qt::NoBrush);
+    p->setPen(Qt::black);
+    p->setFont(font);
+    const double baseline = (line - fm.height()) / 2 + fm.ascent();
+    for (qsizetype i = 0; i < shown; ++i) {
+        const double y = top + i * line + baseline;
+        if (i + 1 == fit && fit < legend.names.size()) {
+            p->drawText(QPointF(x + 16, y),
+                        QStringLiteral("… %1 more").arg(legend.names.size() - i));
+            continue;
+        }
+        const Label note = notes.at(i);
+        const Label name = names.at(i).width + note.width <= width - 16
+                               ? names.at(i)
+                               : elided(fm, names.at(i).text, width - 16 - note.width);
+        p->drawText(QPointF(x + 16, y), name.text + note.text);
     }
     return QRectF(area.left(), area.top(), area.width() - width - 8, area.height());
 }
@@ -205,85 +253,140 @@ Axes drawAxes(QPainter *p, const QRectF &area, const Scale &y, const Scale *x,
     const QFontMetricsF fm(tickFont);
     const QFont titleFont = chartFont(12, true);
     const QFontMetricsF tfm(titleFont);
+    const double lineHeight = fm.height();
+    const double ascent = fm.ascent();
+    constexpr double Slant = 0.70710678118654752; // sin 45° and cos 45°
 
+    QList<Label> yLabels;
     double yLabelWidth = 0;
-    for (const double t : y.ticks)
-        yLabelWidth = std::max(yLabelWidth, fm.horizontalAdvance(tickText(t)));
-    const double left = area.left() + tfm.height() + 6 + yLabelWidth + 6;
+    for (const double t : y.ticks) {
+        yLabels.append(measured(fm, tickText(t, y.step)));
+        yLabelWidth = std::max(yLabelWidth, yLabels.last().width);
+    }
+    double left = area.left() + tfm.height() + 6 + yLabelWidth + 6;
+    double right = area.right() - 4;
+
+    // A numeric x axis centres its labels under the ticks: the outer ones need room at the sides.
+    QList<Label> xLabels;
+    double xLabelWidth = 0;
+    if (x) {
+        for (const double t : x->ticks) {
+            xLabels.append(measured(fm, tickText(t, x->step)));
+            xLabelWidth = std::max(xLabelWidth, xLabels.last().width);
+        }
+        if (!xLabels.isEmpty()) {
+            left = std::max(left, area.left() + xLabels.first().width / 2);
+            right = std::min(right, area.right() - xLabels.last().width / 2);
+        }
+    }
 
     // Category labels go slanted when they do not fit side by side; they are shortened to a
     // length that keeps the plot at least half the height.
-    const double plotWidth = area.right() - left - 4;
+    QList<Label> categoryLabels;
     double widest = 0;
-    for (const QString &s : slots)
-        widest = std::max(widest, fm.horizontalAdvance(s));
-    const double slotWidth = slots.isEmpty() ? plotWidth : plotWidth / slots.size();
-    axes.rotated = !slots.isEmpty() && widest > slotWidth - 4;
+    for (const QString &s : slots) {
+        categoryLabels.append(measured(fm, s));
+        widest = std::max(widest, categoryLabels.last().width);
+    }
+    const qsizetype n = slots.size();
+    axes.rotated = n > 0 && widest > (right - left) / n - 4;
     const double maxLabel = std::min(widest, area.height() * 0.28);
-    const double labelHeight = axes.rotated ? maxLabel * 0.71 + fm.height() : fm.height();
+    // Slanted labels need a line's height over sin 45° each; when that does not fit, every k-th.
+    const auto everyKth = [&] {
+        return std::max<qsizetype>(1, qsizetype(std::ceil(lineHeight * 1.42 * n / (right - left))));
+    };
+    if (axes.rotated) {
+        for (qsizetype i = 0; i < n; ++i) {
+            if (categoryLabels.at(i).width > maxLabel)
+                categoryLabels[i] = elided(fm, slots.at(i), maxLabel);
+        }
+        // A slanted label reaches down and to the left of its slot: the first ones must not
+        // leave the picture, so the plot moves right until they fit.
+        for (int pass = 0; pass < 2; ++pass) {
+            const double slot = (right - left) / n;
+            const qsizetype every = everyKth();
+            double need = left;
+            for (qsizetype i = 0; i < n && i * slot < area.width() / 2; i += every) {
+                const double reach = Slant * (categoryLabels.at(i).width + 2 + lineHeight);
+                need = std::max(need, area.left() + reach - (i + 0.5) * slot);
+            }
+            left = need;
+        }
+    }
+    const double labelHeight = axes.rotated ? maxLabel * Slant + lineHeight : lineHeight;
     const double bottom = area.bottom() - tfm.height() - 6 - labelHeight - 6;
-    axes.plot =
-        QRectF(QPointF(left, area.top() + fm.height() / 2), QPointF(area.right() - 4, bottom));
+    axes.plot = QRectF(QPointF(left, area.top() + lineHeight / 2), QPointF(right, bottom));
 
     p->setFont(tickFont);
     // Grid lines first and labels after: each change of pen is a new group in SVG.
+    QList<QLineF> lines;
+    for (const double t : y.ticks) {
+        const double py = axes.at(0, t).y();
+        lines.append(QLineF(axes.plot.left(), py, axes.plot.right(), py));
+    }
     p->setPen(QColor(0xDD, 0xDD, 0xDD));
-    for (const double t : y.ticks) {
-        const QPointF pt = axes.at(0, t);
-        p->drawLine(QPointF(axes.plot.left(), pt.y()), QPointF(axes.plot.right(), pt.y()));
-    }
+    p->drawLines(lines);
     p->setPen(Qt::black);
-    for (const double t : y.ticks) {
-        const QPointF pt = axes.at(0, t);
-        p->drawText(
-            QRectF(area.left(), pt.y() - fm.height() / 2, left - area.left() - 6, fm.height()),
-            Qt::AlignRight | Qt::AlignVCenter, tickText(t));
+    // Texts are drawn at their baselines: a text drawn into a rectangle is laid out anew.
+    const double labelRight = left - 6;
+    const double centred = ascent - lineHeight / 2;
+    for (qsizetype i = 0; i < y.ticks.size(); ++i) {
+        const QPointF pt = axes.at(0, y.ticks.at(i));
+        p->drawText(QPointF(labelRight - yLabels.at(i).width, pt.y() + centred),
+                    yLabels.at(i).text);
     }
-    if (x) {
-        for (const double t : x->ticks) {
-            const double px = axes.plot.left() + x->fraction(t) * axes.plot.width();
-            p->drawLine(QPointF(px, axes.plot.bottom()), QPointF(px, axes.plot.bottom() + 4));
-            p->drawText(QRectF(px - 50, axes.plot.bottom() + 6, 100, fm.height()),
-                        Qt::AlignHCenter | Qt::AlignTop, tickText(t));
-        }
-    } else if (!slots.isEmpty()) {
-        const double w = axes.plot.width() / slots.size();
-        // Slanted labels need a line's height over sin 45° each; when that does not fit, every
-        // k-th.
+    const double labelTop = axes.plot.bottom() + 6 + ascent;
+    if (x && !x->ticks.isEmpty()) {
+        lines.clear();
+        // Labels keep a gap between them: every k-th when they are wider than a tick's step.
+        const double spacing =
+            x->ticks.size() > 1 ? axes.plot.width() * x->step / (x->hi - x->lo) : axes.plot.width();
         const qsizetype every =
-            std::max<qsizetype>(1, qsizetype(std::ceil(fm.height() * 1.42 / w)));
-        for (qsizetype i = 0; i < slots.size(); i += (axes.rotated ? every : 1)) {
-            const double cx = axes.plot.left() + (i + 0.5) * w;
-            if (!axes.rotated) {
-                p->drawText(QRectF(cx - w / 2, axes.plot.bottom() + 6, w, fm.height()),
-                            Qt::AlignHCenter | Qt::AlignTop, slots.at(i));
-                continue;
-            }
-            const QString text = fm.elidedText(slots.at(i), Qt::ElideRight, maxLabel);
-            p->save();
-            p->translate(cx, axes.plot.bottom() + 6);
-            p->rotate(-45);
-            p->drawText(QRectF(-fm.horizontalAdvance(text) - 2, -fm.height() / 2 + 2,
-                               fm.horizontalAdvance(text) + 2, fm.height()),
-                        Qt::AlignRight | Qt::AlignVCenter, text);
-            p->restore();
+            std::max<qsizetype>(1, qsizetype(std::ceil((xLabelWidth + 8) / spacing)));
+        for (qsizetype i = 0; i < x->ticks.size(); ++i) {
+            const double px = axes.plot.left() + x->fraction(x->ticks.at(i)) * axes.plot.width();
+            lines.append(QLineF(px, axes.plot.bottom(), px, axes.plot.bottom() + 4));
+            if (i % every == 0)
+                p->drawText(QPointF(px - xLabels.at(i).width / 2, labelTop), xLabels.at(i).text);
         }
+        p->drawLines(lines);
+    } else if (n > 0 && !axes.rotated) {
+        const double w = axes.plot.width() / n;
+        for (qsizetype i = 0; i < n; ++i) {
+            const double cx = axes.plot.left() + (i + 0.5) * w;
+            p->drawText(QPointF(cx - categoryLabels.at(i).width / 2, labelTop),
+                        categoryLabels.at(i).text);
+        }
+    } else if (n > 0) {
+        // All slanted labels in one turned frame: a label ends at its slot's centre, below the
+        // axis, and the frame's origin stays the picture's so that SVG writes one group.
+        const double w = axes.plot.width() / n;
+        const QTransform back = QTransform().rotate(45);
+        p->save();
+        p->rotate(-45);
+        const qsizetype every = everyKth();
+        for (qsizetype i = 0; i < n; i += every) {
+            const QPointF end =
+                back.map(QPointF(axes.plot.left() + (i + 0.5) * w, axes.plot.bottom() + 6));
+            p->drawText(QPointF(end.x() - categoryLabels.at(i).width, end.y() + centred + 2),
+                        categoryLabels.at(i).text);
+        }
+        p->restore();
     }
-    p->setPen(QPen(Qt::black, 1));
     p->drawLine(axes.plot.bottomLeft(), axes.plot.bottomRight());
     p->drawLine(axes.plot.bottomLeft(), axes.plot.topLeft());
 
     p->setFont(titleFont);
-    p->drawText(
-        QRectF(axes.plot.left(), area.bottom() - tfm.height(), axes.plot.width(), tfm.height()),
-        Qt::AlignHCenter | Qt::AlignBottom,
-        tfm.elidedText(xTitle, Qt::ElideRight, axes.plot.width()));
+    const Label xLabel = elided(tfm, xTitle, axes.plot.width());
+    p->drawText(QPointF(axes.plot.center().x() - xLabel.width / 2,
+                        area.bottom() - tfm.height() + tfm.ascent()),
+                xLabel.text);
+    const double h = axes.plot.height();
+    const Label yLabel = elided(tfm, yTitle, h);
     p->save();
     p->translate(area.left(), axes.plot.center().y());
     p->rotate(-90);
-    const double h = axes.plot.height();
-    p->drawText(QRectF(-h / 2, 0, h, tfm.height()), Qt::AlignHCenter | Qt::AlignTop,
-                tfm.elidedText(yTitle, Qt::ElideRight, h));
+    p->drawText(QPointF(-yLabel.width / 2, tfm.ascent()), yLabel.text);
     p->restore();
     return axes;
 }
@@ -423,8 +526,9 @@ void OutputChart::draw(QPainter *p, const QRectF &whole) const
     p->setFont(titleFont);
     QString heading = title;
     heading.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    p->drawText(QRectF(area.left(), area.top(), area.width(), tfm.height()), Qt::AlignHCenter,
-                tfm.elidedText(heading, Qt::ElideRight, area.width()));
+    const Label shown = elided(tfm, heading, area.width());
+    p->drawText(QPointF(area.center().x() - shown.width / 2, area.top() + tfm.ascent()),
+                shown.text);
     area.setTop(area.top() + tfm.height() + 8);
 
     if (omitted > 0) {
@@ -465,6 +569,7 @@ void OutputChart::draw(QPainter *p, const QRectF &whole) const
         for (qsizetype s = 0; s < series.size(); ++s) {
             const QList<double> &values = series.at(s).values;
             QPolygonF line;
+            QList<QRectF> bars;
             for (qsizetype i = 0; i < values.size() && i < n; ++i) {
                 const double v = values.at(i);
                 if (!std::isfinite(v))
@@ -473,13 +578,18 @@ void OutputChart::draw(QPainter *p, const QRectF &whole) const
                     const double groupWidth = slot * 0.8;
                     const double w = groupWidth / series.size();
                     const double x0 = i * slot + slot * 0.1 + s * w;
-                    const QRectF bar(axes.at(x0, v), axes.at(x0 + w, 0));
-                    p->fillRect(bar.normalized(), colour(s));
+                    bars.append(QRectF(axes.at(x0, v), axes.at(x0 + w, 0)).normalized());
                 } else {
                     line.append(axes.at((i + 0.5) * slot, v));
                 }
             }
-            if (kind == Line) {
+            if (kind == Bar) {
+                // A series in one call: a brush set per bar is a group per bar in SVG.
+                p->setPen(Qt::NoPen);
+                p->setBrush(colour(s));
+                p->drawRects(bars);
+                p->setBrush(Qt::NoBrush);
+            } else {
                 p->setPen(QPen(colour(s), 2));
                 p->drawPolyline(line);
                 p->setBrush(colour(s));
@@ -520,9 +630,8 @@ void OutputChart::draw(QPainter *p, const QRectF &whole) const
         };
         Legend legend;
         for (qsizetype i = 0; i < slices.size(); ++i) {
-            legend.names.append(QStringLiteral("%1 (%2%)")
-                                    .arg(names.at(i))
-                                    .arg(slices.at(i) / sum * 100, 0, 'f', 1));
+            legend.names.append(names.at(i));
+            legend.notes.append(QStringLiteral(" (%1%)").arg(slices.at(i) / sum * 100, 0, 'f', 1));
             legend.colours.append(sliceColour(i));
         }
         const QRectF plotArea = drawLegend(p, area, legend);
@@ -554,16 +663,18 @@ void OutputChart::draw(QPainter *p, const QRectF &whole) const
         const Scale xScale = Scale::make(binStart, end, false);
         const Axes axes = drawAxes(p, area, Scale::make(0, top, true), &xScale, {}, xTitle, yTitle);
         const double span = xScale.hi - xScale.lo;
+        QList<QRectF> bars;
         for (qsizetype i = 0; i < counts.size(); ++i) {
             if (!std::isfinite(counts.at(i)))
                 continue;
             const double a = (binStart + i * binWidth - xScale.lo) / span;
             const double b = (binStart + (i + 1) * binWidth - xScale.lo) / span;
-            const QRectF bar(axes.at(a, counts.at(i)), axes.at(b, 0));
-            p->fillRect(bar.normalized(), Palette[0]);
-            p->setPen(QPen(Qt::white, 1));
-            p->drawRect(bar.normalized());
+            bars.append(QRectF(axes.at(a, counts.at(i)), axes.at(b, 0)).normalized());
         }
+        p->setPen(QPen(Qt::white, 1));
+        p->setBrush(Palette[0]);
+        p->drawRects(bars);
+        p->setBrush(Qt::NoBrush);
         if (curve) {
             QPolygonF line;
             for (int k = 0; k <= 200; ++k) {
@@ -635,12 +746,15 @@ QByteArray OutputChart::toSvg() const
     const qsizetype svgStart = data.indexOf("<svg");
     const qsizetype svgEnd = data.indexOf('>', svgStart);
     if (svgStart >= 0 && svgEnd > svgStart) {
-        QString head = QString::fromUtf8(data.mid(svgStart, svgEnd - svgStart));
-        head.replace(QRegularExpression(QStringLiteral(" width=\"[^\"]*\"")),
-                     QStringLiteral(" width=\"%1px\"").arg(Width));
-        head.replace(QRegularExpression(QStringLiteral(" height=\"[^\"]*\"")),
-                     QStringLiteral(" height=\"%1px\"").arg(Height));
-        data.replace(svgStart, svgEnd - svgStart, head.toUtf8());
+        const auto setAttribute = [&](QByteArrayView name, int pixels) {
+            const qsizetype at = data.indexOf(name, svgStart);
+            const qsizetype valueEnd = at < 0 ? -1 : data.indexOf('"', at + name.size());
+            if (at >= 0 && valueEnd > 0 && valueEnd < svgEnd)
+                data.replace(at + name.size(), valueEnd - at - name.size(),
+                             QByteArray(QByteArray::number(pixels) + "px"));
+        };
+        setAttribute(" width=\"", Width);
+        setAttribute(" height=\"", Height);
     }
     return data;
 }

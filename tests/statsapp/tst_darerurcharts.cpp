@@ -53,6 +53,8 @@ private Q_SLOTS:
     void commandsMakeChartItems();
     void badInputDrawsSoundly_data();
     void badInputDrawsSoundly();
+    void drawingStaysInsideTheMargin_data();
+    void drawingStaysInsideTheMargin();
     void malformedGraphIsAnError_data();
     void malformedGraphIsAnError();
     void chartFormats();
@@ -159,6 +161,59 @@ void TestDarerurCharts::badInputDrawsSoundly()
     }
     for (const QString &path : written)
         QCOMPARE(QImage(path).size(), QSize(OutputChart::Width, OutputChart::Height));
+}
+
+void TestDarerurCharts::drawingStaysInsideTheMargin_data()
+{
+    QTest::addColumn<OutputChart>("chart");
+    OutputChart bars;
+    bars.xTitle = QStringLiteral("Category");
+    bars.yTitle = QStringLiteral("Frequency");
+    bars.series = {{QStringLiteral("Frequency"), {}}};
+    for (int k = 0; k < 20; ++k) {
+        bars.categories.append(k == 0 ? QStringLiteral("A first category with a long label")
+                                      : QStringLiteral("Value %1").arg(k));
+        bars.series.first().values.append(k + 1);
+    }
+    OutputChart longTitle = bars;
+    longTitle.title = QString(10000, QLatin1Char('W'));
+    QTest::newRow("long title") << longTitle;
+    QTest::newRow("long first of many slanted labels") << bars;
+
+    OutputChart pie;
+    pie.kind = OutputChart::Pie;
+    pie.categories = {QStringLiteral("North"), QString(300, QLatin1Char('S'))};
+    pie.series = {{QStringLiteral("Count"), {3, 1}}};
+    QTest::newRow("pie legend") << pie;
+
+    OutputChart histogram;
+    histogram.kind = OutputChart::Histogram;
+    histogram.series = {{QStringLiteral("Frequency"), {3, 10, 25, 9}}};
+    histogram.binStart = 1000000;
+    histogram.binWidth = 500000;
+    QTest::newRow("wide tick labels at both ends") << histogram;
+
+    OutputChart scatter;
+    scatter.kind = OutputChart::Scatter;
+    scatter.xs = {-123456.789, 98765.4321};
+    scatter.ys = {1e-7, 3e-7};
+    QTest::newRow("scatter of long numbers") << scatter;
+}
+
+// Whatever the texts, the picture keeps its white margin: nothing is cut off at its edges.
+void TestDarerurCharts::drawingStaysInsideTheMargin()
+{
+    QFETCH(OutputChart, chart);
+    const QImage image = chart.toImage(96);
+    constexpr int Ring = 6;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (x >= Ring && x < image.width() - Ring && y >= Ring && y < image.height() - Ring)
+                continue;
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                QFAIL(qPrintable(QStringLiteral("drawn at the edge: (%1, %2)").arg(x).arg(y)));
+        }
+    }
 }
 
 void TestDarerurCharts::malformedGraphIsAnError_data()
