@@ -88,11 +88,13 @@ Label measured(const QFontMetricsF &fm, const QString &text)
 }
 
 // The text shortened with an ellipsis to at most width; measured once when it already fits.
-Label elided(const QFontMetricsF &fm, const QString &text, double width)
+// Names of categories and series lose their middle: their ends tell "Store 1" from "Store 2".
+Label elided(const QFontMetricsF &fm, const QString &text, double width,
+             Qt::TextElideMode mode = Qt::ElideRight)
 {
     Label label = measured(fm, text);
     if (label.width > width) {
-        label.text = fm.elidedText(text, Qt::ElideRight, width);
+        label.text = fm.elidedText(text, mode, width);
         label.width = fm.horizontalAdvance(label.text);
     }
     return label;
@@ -217,9 +219,10 @@ QRectF drawLegend(QPainter *p, const QRectF &area, const Legend &legend)
             continue;
         }
         const Label note = notes.at(i);
-        const Label name = names.at(i).width + note.width <= width - 16
-                               ? names.at(i)
-                               : elided(fm, names.at(i).text, width - 16 - note.width);
+        const Label name =
+            names.at(i).width + note.width <= width - 16
+                ? names.at(i)
+                : elided(fm, names.at(i).text, width - 16 - note.width, Qt::ElideMiddle);
         p->drawText(QPointF(x + 16, y), name.text + note.text);
     }
     return QRectF(area.left(), area.top(), area.width() - width - 8, area.height());
@@ -298,7 +301,7 @@ Axes drawAxes(QPainter *p, const QRectF &area, const Scale &y, const Scale *x,
     if (axes.rotated) {
         for (qsizetype i = 0; i < n; ++i) {
             if (categoryLabels.at(i).width > maxLabel)
-                categoryLabels[i] = elided(fm, slots.at(i), maxLabel);
+                categoryLabels[i] = elided(fm, slots.at(i), maxLabel, Qt::ElideMiddle);
         }
         // A slanted label reaches down and to the left of its slot: the first ones must not
         // leave the picture, so the plot moves right until they fit.
