@@ -120,6 +120,7 @@ program=
 cat >charts.qsy <<'EOF'
 * Two charts for the board.
 GET DATA /TYPE=TXT /FILE='data/sales.csv' /ENCODING='UTF-8'.
+VARIABLE LABELS month 'Month of sale'.
 VALUE LABELS month 1 'January' 2 'February' 3 'March' 4 'April' 5 'May' 6 'June'
   7 'July' 8 'August' 9 'September' 10 'October' 11 'November' 12 'December'.
 TITLE 'Sales in charts'.
