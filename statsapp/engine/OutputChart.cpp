@@ -386,8 +386,9 @@ Axes drawAxes(QPainter *p, const QRectF &area, const Scale &y, const Scale *x,
                 xLabel.text);
     const double h = axes.plot.height();
     const Label yLabel = elided(tfm, yTitle, h);
+    // The y title stays next to the tick labels when the plot moved in for the x labels.
     p->save();
-    p->translate(area.left(), axes.plot.center().y());
+    p->translate(labelRight - yLabelWidth - 6 - tfm.height(), axes.plot.center().y());
     p->rotate(-90);
     p->drawText(QPointF(-yLabel.width / 2, tfm.ascent()), yLabel.text);
     p->restore();
