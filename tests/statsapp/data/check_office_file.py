@@ -11,6 +11,7 @@ usage: check_office_file.py FILE xlsx|pptx [TEXT...] [--cells LIST] [--pictures 
                 reader shows it (a number in its cell's format), or a whole slide paragraph
   --pictures N  the presentation holds exactly N pictures
 """
+import decimal
 import re
 import sys
 import zipfile
@@ -49,18 +50,24 @@ def rels_of(docs, names, part):
             if r.getAttribute("TargetMode") != "External"}
 
 
-def shown_number(value, code):
-    """A number as a cell of that number format shows it: fixed decimals and literal texts."""
+def shown_numbers(value, code):
+    """A number as a cell of that number format shows it: fixed decimals and literal texts.
+    Halves round away from zero, from the stored digits or from the exact double (readers
+    differ there), so both are given."""
     if code in ("", "General"):
         number = float(value)
-        return str(int(number)) if number == int(number) else repr(number)
+        return [str(int(number)) if number == int(number) else repr(number)]
     literal = "".join(re.findall(r'"([^"]*)"', code))
     digits = re.sub(r'"[^"]*"', "", code)
     decimals = len(digits.split(".", 1)[1]) if "." in digits else 0
-    shown = "%.*f" % (decimals, float(value))
-    if shown.startswith("-") and set(shown[1:]) <= set("0."):
-        shown = shown[1:]
-    return shown + literal
+    step = decimal.Decimal(1).scaleb(-decimals)
+    shown = []
+    for exact in (decimal.Decimal(value), decimal.Decimal(float(value))):
+        text = str(exact.quantize(step, rounding=decimal.ROUND_HALF_UP))
+        if text.startswith("-") and set(text[1:]) <= set("0."):
+            text = text[1:]
+        shown.append(text + literal)
+    return shown
 
 
 def xlsx_texts(z, docs, names):
@@ -109,7 +116,7 @@ def xlsx_texts(z, docs, names):
             elif value:
                 style = int(c.getAttribute("s") or 0)
                 fmt_id = styles[style] if style < len(styles) else "0"
-                cells.append(shown_number(value, formats.get(fmt_id, "General")))
+                cells.extend(shown_numbers(value, formats.get(fmt_id, "General")))
     return cells, [n for n, _ in sheets]
 
 
