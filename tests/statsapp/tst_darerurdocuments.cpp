@@ -76,6 +76,7 @@ private Q_SLOTS:
     void draftSavedAsRtf();
     void printsToPdfPrinter();
     void printsChartsAsVectors();
+    void printsLongTablesWithHeadersOnEveryPage();
     void credentialTexts();
 };
 
@@ -326,6 +327,55 @@ void TestDarerurDocuments::printsChartsAsVectors()
     QVERIFY(!printed[1].contains("/Subtype /Image"));
     // The bars, axes and labels add drawing to the page.
     QVERIFY(printed[1].size() > printed[0].size() + 1000);
+}
+
+// A table longer than a page goes on over several pages, each starting with the header rows;
+// every row is printed once.
+void TestDarerurDocuments::printsLongTablesWithHeadersOnEveryPage()
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is needed to read the printed pages");
+    TestEnvironment env;
+    OutputDocument doc;
+    doc.add(OutputItem::Title, QStringLiteral("Long listing"));
+    OutputTable t;
+    t.title = QStringLiteral("Cases");
+    t.corner = QStringLiteral("Case");
+    t.columnGroups = {{QStringLiteral("Measured"), 2}};
+    t.columns = {QStringLiteral("Units sold"), QStringLiteral("Revenue")};
+    constexpr int Rows = 300;
+    for (int r = 1; r <= Rows; ++r)
+        t.addRow({QStringLiteral("Row %1").arg(r)},
+                 {TableCell::number(r, 0), TableCell::number(r * 1.5, 2)});
+    doc.addTable(t);
+    doc.add(OutputItem::Text, QStringLiteral("After the table"));
+    const QString pdf = env.path(QStringLiteral("long.pdf"));
+    qputenv("QORV_PRINT_TO_PDF", pdf.toUtf8());
+    QString error;
+    const DocumentPrinter::Status status = DocumentPrinter::print(doc, &error);
+    qunsetenv("QORV_PRINT_TO_PDF");
+    QCOMPARE(status, DocumentPrinter::Status::Printed);
+
+    QProcess text;
+    text.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'));
+    pages.removeAll(QString());
+    QVERIFY2(pages.size() >= 4, qPrintable(QString::number(pages.size())));
+    QList<int> printedRows;
+    const QRegularExpression row(QStringLiteral("Row (\\d+) "));
+    for (const QString &page : pages) {
+        QVERIFY2(page.contains(QStringLiteral("Units sold")) &&
+                     page.contains(QStringLiteral("Measured")),
+                 qPrintable(page.left(400)));
+        for (auto it = row.globalMatch(page); it.hasNext();)
+            printedRows.append(it.next().captured(1).toInt());
+    }
+    QCOMPARE(printedRows.size(), Rows);
+    for (int r = 0; r < Rows; ++r)
+        QCOMPARE(printedRows.at(r), r + 1);
+    QVERIFY(pages.last().contains(QStringLiteral("After the table")));
 }
 
 void TestDarerurDocuments::credentialTexts()
