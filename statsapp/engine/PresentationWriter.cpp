@@ -390,7 +390,9 @@ public:
             fail(zip_strerror(m_zip));
             return;
         }
-        // Pictures are compressed already; deflating them again costs time and saves nothing.
+        // Pictures are compressed already, and small parts save less than starting a deflate
+        // stream costs (each one sets up a few hundred kilobytes): those are stored.
+        compress = compress && data.size() > 2048;
         if (zip_set_file_compression(m_zip, zip_uint64_t(index),
                                      compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) < 0)
             fail(zip_strerror(m_zip));
