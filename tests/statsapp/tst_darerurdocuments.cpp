@@ -225,16 +225,35 @@ void TestDarerurDocuments::sheetNames()
 void TestDarerurDocuments::exportFailures()
 {
     TestEnvironment env;
-    const OutputDocument doc = sampleDocument();
+    const OutputDocument doc = tableDocument(3);
     QString error;
     bool unknown = false;
     QVERIFY(!DocumentExporter::exportDocument(doc, env.path(QStringLiteral("x")), 5, false, nullptr,
                                               &error, &unknown));
     QVERIFY(unknown);
-    QVERIFY(!DocumentExporter::exportDocument(doc, env.path(QStringLiteral("no/such/dir/x")), 0,
-                                              false, nullptr, &error, &unknown));
-    QVERIFY(!unknown);
-    QVERIFY(error.contains(QStringLiteral("no/such/dir/x.htm")));
+    // A folder that does not exist: each file type fails and names a file it could not write.
+    for (int type = 0; type < 5; ++type) {
+        error.clear();
+        QVERIFY(!DocumentExporter::exportDocument(doc, env.path(QStringLiteral("no/such/dir/x")),
+                                                  type, true, nullptr, &error, &unknown));
+        QVERIFY(!unknown);
+        QVERIFY2(error.contains(QStringLiteral("no/such/dir/x")), qPrintable(error));
+    }
+    // A package that cannot take the target's place (a folder of that name) leaves what was
+    // there and no scratch file behind.
+    for (const int type : {2, 4}) {
+        const QString target =
+            env.path(QStringLiteral("busy/x")) + DocumentExporter::extension(type);
+        QVERIFY(QDir().mkpath(target));
+        error.clear();
+        QVERIFY(!DocumentExporter::exportDocument(doc, env.path(QStringLiteral("busy/x")), type,
+                                                  true, nullptr, &error));
+        QVERIFY2(error.contains(target), qPrintable(error));
+        QVERIFY(QFileInfo(target).isDir());
+    }
+    QCOMPARE(QDir(env.path(QStringLiteral("busy")))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("x.pptx"), QStringLiteral("x.xlsx")}));
 }
 
 void TestDarerurDocuments::viewerDocumentRoundTrip()
