@@ -104,14 +104,14 @@ QByteArray textBox(int id, const char *name, qint64 y, qint64 height,
 }
 
 // One cell of a drawn table. Spanned cells follow their first cell as merged placeholders.
-QByteArray tableCell(const QString &text, int size, bool bold, bool right, bool header,
+QByteArray tableCell(const QString &text, int size, bool bold, const char *align, bool header,
                      int span = 1)
 {
     QByteArray out = span > 1 ? QByteArray("<a:tc gridSpan=\"" + QByteArray::number(span) + "\">")
                               : QByteArray("<a:tc>");
     out += "<a:txBody><a:bodyPr/><a:lstStyle/><a:p>";
-    if (right)
-        out += "<a:pPr algn=\"r\"/>";
+    if (align)
+        out += "<a:pPr algn=\"" + QByteArray(align) + "\"/>";
     out += run(xmlText(text), size, bold) +
            "</a:p></a:txBody><a:tcPr marL=\"45720\" marR=\"45720\" marT=\"22860\" "
            "marB=\"22860\">";
@@ -172,22 +172,22 @@ QByteArray tableFrame(const OutputTable &t, qsizetype first, qsizetype count)
     if (!t.columnGroups.isEmpty()) {
         rows += tr;
         if (hc > 0)
-            rows += tableCell(t.corner, size, true, false, true, hc);
+            rows += tableCell(t.corner, size, true, nullptr, true, hc);
         int c = hc;
         for (const OutputTable::HeaderGroup &g : t.columnGroups) {
-            rows += tableCell(g.text, size, true, false, true, g.span);
+            rows += tableCell(g.text, size, true, "ctr", true, g.span);
             c += g.span;
         }
         for (; c < columns; ++c)
-            rows += tableCell(QString(), size, true, false, true);
+            rows += tableCell(QString(), size, true, nullptr, true);
         rows += "</a:tr>";
     }
     rows += tr;
     for (int k = 0; k < hc; ++k)
         rows += tableCell(k == 0 && t.columnGroups.isEmpty() ? t.corner : QString(), size, true,
-                          false, true);
+                          nullptr, true);
     for (const QString &c : t.columns)
-        rows += tableCell(c, size, true, true, true);
+        rows += tableCell(c, size, true, "r", true);
     rows += "</a:tr>";
     for (qsizetype r = first; r < first + count; ++r) {
         const OutputTable::Row &row = t.rows.at(r);
@@ -204,11 +204,12 @@ QByteArray tableFrame(const OutputTable &t, qsizetype first, qsizetype count)
                 if (same)
                     h.clear();
             }
-            rows += tableCell(h, size, false, false, false);
+            rows += tableCell(h, size, false, nullptr, false);
         }
         for (int c = 0; c < t.columns.size(); ++c) {
             const TableCell cell = c < row.cells.size() ? row.cells.at(c) : TableCell();
-            rows += tableCell(cell.display(), size, false, cell.kind != TableCell::Text, false);
+            rows += tableCell(cell.display(), size, false,
+                              cell.kind != TableCell::Text ? "r" : nullptr, false);
         }
         rows += "</a:tr>";
     }
