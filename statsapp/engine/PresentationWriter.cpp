@@ -186,8 +186,12 @@ QByteArray tableFrame(const OutputTable &t, qsizetype first, qsizetype count)
     for (int k = 0; k < hc; ++k)
         rows += tableCell(k == 0 && t.columnGroups.isEmpty() ? t.corner : QString(), size, true,
                           nullptr, true);
-    for (const QString &c : t.columns)
-        rows += tableCell(c, size, true, "r", true);
+    // A column's header stands over its values: right over numbers, left over texts.
+    for (int c = 0; c < t.columns.size(); ++c) {
+        const bool text = count > 0 && c < t.rows.at(first).cells.size() &&
+                          t.rows.at(first).cells.at(c).kind == TableCell::Text;
+        rows += tableCell(t.columns.at(c), size, true, text ? nullptr : "r", true);
+    }
     rows += "</a:tr>";
     for (qsizetype r = first; r < first + count; ++r) {
         const OutputTable::Row &row = t.rows.at(r);
