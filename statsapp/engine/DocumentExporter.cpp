@@ -2,7 +2,6 @@
 
 #include "ChartExporter.h"
 #include "OutputDocument.h"
-
 #include "PresentationWriter.h"
 #include "SpreadsheetWriter.h"
 
