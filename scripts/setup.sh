@@ -21,7 +21,8 @@ fi
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
           libgl-dev libsqlite3-dev openssl libcurl4-openssl-dev libbenchmark-dev
-          xvfb xauth fonts-dejavu-core python3 libgsl-dev python3-mpmath qt6-svg-dev)
+          xvfb xauth fonts-dejavu-core python3 libgsl-dev python3-mpmath qt6-svg-dev
+          libxlsxwriter-dev libzip-dev poppler-utils)
 scripts/install-missing.sh "${packages[@]}"
 
 if [[ ! -f "$build_dir/build.ninja" ]]; then

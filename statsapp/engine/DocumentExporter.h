@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
 class OutputDocument;
@@ -9,7 +8,7 @@ class OutputDocument;
 // job's export options pass: 0 HTML, 1 plain text, 2 spreadsheet (.xlsx), 3 RTF, 4 presentation
 // (.pptx). With charts, the HTML references the charts' image files written beside it in the
 // chart format (the default one when empty) and the text names each chart; without, both
-// leave charts out. The spreadsheet never holds charts.
+// leave charts out. The spreadsheet never holds charts; the presentation shows them as pictures.
 class DocumentExporter
 {
 public:
@@ -29,7 +28,4 @@ public:
     static bool exportDocument(const OutputDocument &doc, const QString &basePath, int fileType,
                                bool charts, QString *writtenPath, QString *error,
                                bool *unknownType = nullptr, const QString &chartFormat = QString());
-
-    static QByteArray spreadsheet(const OutputDocument &doc);
-    static QByteArray presentation(const OutputDocument &doc);
 };

@@ -121,6 +121,8 @@ DocumentPrinter::Status DocumentPrinter::print(const OutputDocument &doc, QStrin
     }
     ChartTextObject chartObject(charts);
     text.documentLayout()->registerHandler(ChartObject, &chartObject);
+    // A table's <thead> rows become the text table's header rows, which the layout repeats at
+    // the top of every page the table runs over.
     text.setHtml(doc.toHtml(true, names));
     replaceChartPictures(&text);
     text.print(printer.get());

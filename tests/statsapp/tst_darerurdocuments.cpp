@@ -1,9 +1,9 @@
 #include "DocumentExporter.h"
 #include "DocumentPrinter.h"
 #include "OutputDocument.h"
+#include "SpreadsheetWriter.h"
 #include "StatsApplication.h"
 #include "TestEnvironment.h"
-#include "ZipWriter.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -22,6 +22,36 @@ OutputDocument sampleDocument()
     return doc;
 }
 
+// A two-level table of `rows` rows with a percentage, a missing value and a text cell, then a
+// chart.
+OutputDocument tableDocument(int rows)
+{
+    OutputDocument doc;
+    doc.add(OutputItem::Title, QStringLiteral("Sales by product"));
+    OutputTable t;
+    t.title = QStringLiteral("Product * Region: [North/South]?");
+    t.corner = QStringLiteral("Product");
+    t.columnGroups = {{QStringLiteral("Region"), 2}, {QStringLiteral("Total"), 1}};
+    t.columns = {QStringLiteral("North"), QStringLiteral("South"), QStringLiteral("Share")};
+    t.rowHeaderColumns = 2;
+    for (int r = 0; r < rows; ++r)
+        t.addRow({QStringLiteral("Item %1").arg(r / 2),
+                  r % 2 ? QStringLiteral("Count") : QStringLiteral("Mean")},
+                 {TableCell::number(r + 0.25, 2),
+                  r == 1 ? TableCell::number(std::nan(""), 1) : TableCell::number(-0.0001, 3),
+                  r == 2 ? TableCell::textCell(QStringLiteral("n/a"))
+                         : TableCell::number(100.0 * r / rows, 1, QStringLiteral("%"))});
+    t.footnotes = {QStringLiteral("Cells with fewer than 5 cases.")};
+    doc.addTable(t);
+    doc.addTable(t); // the same title twice needs two sheet names
+    OutputChart chart;
+    chart.title = QStringLiteral("Units by region");
+    chart.categories = {QStringLiteral("North"), QStringLiteral("South")};
+    chart.series = {{QStringLiteral("Count"), {3, 4}}};
+    doc.addChart(chart);
+    return doc;
+}
+
 QString program(const QString &name)
 {
     return qEnvironmentVariable("QORV_PROGRAM_DIR") + QLatin1Char('/') + name;
@@ -36,6 +66,9 @@ class TestDarerurDocuments : public QObject
 private Q_SLOTS:
     void exportsEachFileType_data();
     void exportsEachFileType();
+    void officePackagesHoldTables_data();
+    void officePackagesHoldTables();
+    void sheetNames();
     void exportFailures();
     void viewerDocumentRoundTrip();
     void viewerDocumentReadByDarerur();
@@ -43,7 +76,7 @@ private Q_SLOTS:
     void draftSavedAsRtf();
     void printsToPdfPrinter();
     void printsChartsAsVectors();
-    void zipCrc();
+    void printsLongTablesWithHeadersOnEveryPage();
     void credentialTexts();
 };
 
@@ -115,19 +148,112 @@ void TestDarerurDocuments::exportsEachFileType()
     }
 }
 
+void TestDarerurDocuments::officePackagesHoldTables_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("charts");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("pictures");
+    QTest::newRow("spreadsheet") << 2 << true << 4 << 0;
+    QTest::newRow("spreadsheet, a table longer than a slide") << 2 << false << 40 << 0;
+    QTest::newRow("presentation with the chart") << 4 << true << 4 << 1;
+    QTest::newRow("presentation without charts") << 4 << false << 4 << 0;
+    QTest::newRow("presentation, a table on three slides") << 4 << true << 40 << 1;
+}
+
+// Every title, header and cell of the tables is in the package as a reader shows it.
+void TestDarerurDocuments::officePackagesHoldTables()
+{
+    QFETCH(int, type);
+    QFETCH(bool, charts);
+    QFETCH(int, rows);
+    QFETCH(int, pictures);
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        QSKIP("python3 is needed to check the package");
+    TestEnvironment env;
+    const OutputDocument doc = tableDocument(rows);
+    QString written;
+    QString error;
+    QVERIFY2(DocumentExporter::exportDocument(doc, env.path(QStringLiteral("tables")), type, charts,
+                                              &written, &error),
+             qPrintable(error));
+    QStringList cells{QStringLiteral("Sales by product"),
+                      QStringLiteral("Region"),
+                      QStringLiteral("North"),
+                      QStringLiteral("Item 0"),
+                      QStringLiteral("0.25"),
+                      QStringLiteral("."),
+                      QStringLiteral("0.000"),
+                      QStringLiteral("n/a"),
+                      QStringLiteral("a. Cells with fewer than 5 cases.")};
+    const OutputTable &t = *doc.items.at(1).table;
+    for (const OutputTable::Row &row : t.rows) {
+        cells.append(row.cells.first().display());
+        cells.append(row.cells.last().display());
+    }
+    if (type == 4)
+        cells.append(t.title + QStringLiteral(" (continued)").repeated(rows > 14 ? 1 : 0));
+    const QString list = env.writeFile(QStringLiteral("cells.txt"), cells.join(u'\n').toUtf8());
+    QProcess check;
+    check.start(python, {qEnvironmentVariable("QORV_TEST_SOURCE_DIR") +
+                             QStringLiteral("/statsapp/data/check_office_file.py"),
+                         written, type == 2 ? QStringLiteral("xlsx") : QStringLiteral("pptx"),
+                         QStringLiteral("--cells"), list, QStringLiteral("--pictures"),
+                         QString::number(pictures)});
+    QVERIFY(check.waitForFinished(60000));
+    QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput().constData());
+}
+
+void TestDarerurDocuments::sheetNames()
+{
+    OutputDocument doc;
+    OutputTable t;
+    for (const QString &title :
+         {QStringLiteral("Output"), QStringLiteral("a[b]:c*d?e/f\\g"), QString(),
+          QStringLiteral("'quoted'"), QStringLiteral("History"), QString(40, QLatin1Char('x')),
+          QString(40, QLatin1Char('X')), QString(QString(30, u'x') + u"😀")}) {
+        t.title = title;
+        doc.addTable(t);
+    }
+    const QStringList names = SpreadsheetWriter::sheetNames(doc);
+    QCOMPARE(names, (QStringList{"Output", "Output (2)", "a b c d e f g", "Table 3", "quoted",
+                                 "History (2)", QString(31, QLatin1Char('x')),
+                                 QString(27, QLatin1Char('X')) + " (2)", QString(30, u'x')}));
+}
+
 void TestDarerurDocuments::exportFailures()
 {
     TestEnvironment env;
-    const OutputDocument doc = sampleDocument();
+    const OutputDocument doc = tableDocument(3);
     QString error;
     bool unknown = false;
     QVERIFY(!DocumentExporter::exportDocument(doc, env.path(QStringLiteral("x")), 5, false, nullptr,
                                               &error, &unknown));
     QVERIFY(unknown);
-    QVERIFY(!DocumentExporter::exportDocument(doc, env.path(QStringLiteral("no/such/dir/x")), 0,
-                                              false, nullptr, &error, &unknown));
-    QVERIFY(!unknown);
-    QVERIFY(error.contains(QStringLiteral("no/such/dir/x.htm")));
+    // A folder that does not exist: each file type fails and names a file it could not write.
+    for (int type = 0; type < 5; ++type) {
+        error.clear();
+        QVERIFY(!DocumentExporter::exportDocument(doc, env.path(QStringLiteral("no/such/dir/x")),
+                                                  type, true, nullptr, &error, &unknown));
+        QVERIFY(!unknown);
+        QVERIFY2(error.contains(QStringLiteral("no/such/dir/x")), qPrintable(error));
+    }
+    // A package that cannot take the target's place (a folder of that name) leaves what was
+    // there and no scratch file behind.
+    for (const int type : {2, 4}) {
+        const QString target =
+            env.path(QStringLiteral("busy/x")) + DocumentExporter::extension(type);
+        QVERIFY(QDir().mkpath(target));
+        error.clear();
+        QVERIFY(!DocumentExporter::exportDocument(doc, env.path(QStringLiteral("busy/x")), type,
+                                                  true, nullptr, &error));
+        QVERIFY2(error.contains(target), qPrintable(error));
+        QVERIFY(QFileInfo(target).isDir());
+    }
+    QCOMPARE(QDir(env.path(QStringLiteral("busy")))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("x.pptx"), QStringLiteral("x.xlsx")}));
 }
 
 void TestDarerurDocuments::viewerDocumentRoundTrip()
@@ -222,10 +348,53 @@ void TestDarerurDocuments::printsChartsAsVectors()
     QVERIFY(printed[1].size() > printed[0].size() + 1000);
 }
 
-void TestDarerurDocuments::zipCrc()
+// A table longer than a page goes on over several pages, each starting with the header rows;
+// every row is printed once.
+void TestDarerurDocuments::printsLongTablesWithHeadersOnEveryPage()
 {
-    QCOMPARE(ZipWriter::crc32("123456789"), 0xCBF43926u);
-    QCOMPARE(ZipWriter::crc32(QByteArray()), 0u);
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is needed to read the printed pages");
+    TestEnvironment env;
+    OutputDocument doc;
+    doc.add(OutputItem::Title, QStringLiteral("Long listing"));
+    OutputTable t;
+    t.title = QStringLiteral("Cases");
+    t.corner = QStringLiteral("Case");
+    t.columnGroups = {{QStringLiteral("Measured"), 2}};
+    t.columns = {QStringLiteral("Units sold"), QStringLiteral("Revenue")};
+    constexpr int Rows = 300;
+    for (int r = 1; r <= Rows; ++r)
+        t.addRow({QStringLiteral("Row %1").arg(r)},
+                 {TableCell::number(r, 0), TableCell::number(r * 1.5, 2)});
+    doc.addTable(t);
+    doc.add(OutputItem::Text, QStringLiteral("After the table"));
+    const QString pdf = env.path(QStringLiteral("long.pdf"));
+    qputenv("QORV_PRINT_TO_PDF", pdf.toUtf8());
+    QString error;
+    const DocumentPrinter::Status status = DocumentPrinter::print(doc, &error);
+    qunsetenv("QORV_PRINT_TO_PDF");
+    QCOMPARE(status, DocumentPrinter::Status::Printed);
+
+    QProcess text;
+    text.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'));
+    pages.removeAll(QString());
+    QVERIFY2(pages.size() >= 4, qPrintable(QString::number(pages.size())));
+    QList<int> printedRows;
+    const QRegularExpression row(QStringLiteral("Row (\\d+) "));
+    for (const QString &page : pages) {
+        QVERIFY2(page.contains(QStringLiteral("Units sold")) &&
+                     page.contains(QStringLiteral("Measured")),
+                 qPrintable(page.left(400)));
+        for (auto it = row.globalMatch(page); it.hasNext();)
+            printedRows.append(it.next().captured(1).toInt());
+    }
+    QCOMPARE(printedRows.size(), Rows);
+    for (int r = 0; r < Rows; ++r)
+        QCOMPARE(printedRows.at(r), r + 1);
+    QVERIFY(pages.last().contains(QStringLiteral("After the table")));
 }
 
 void TestDarerurDocuments::credentialTexts()
