@@ -1,6 +1,7 @@
 #include "DataFile.h"
 
 #include "Dataset.h"
+#include "FileNames.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,7 +29,7 @@ public:
     }
     bool open(const QString &path, int flags, QString *error)
     {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) !=
+        if (sqlite3_open_v2(FileNames::encodeName(path).constData(), &m_db, flags, nullptr) !=
             SQLITE_OK) {
             *error = message();
             return false;
@@ -156,7 +157,7 @@ bool missingFromJson(const QString &text, MissingValues *m)
 
 bool syncFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(FileNames::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
@@ -285,8 +286,8 @@ bool DataFile::save(const Dataset &data, const QString &path, QString *error)
         ok = false;
         reason = QStringLiteral("cannot flush the new file to disk");
     }
-    if (ok && std::rename(QFile::encodeName(temp).constData(),
-                          QFile::encodeName(path).constData()) != 0) {
+    if (ok && std::rename(FileNames::encodeName(temp).constData(),
+                          FileNames::encodeName(path).constData()) != 0) {
         ok = false;
         reason = QString::fromLocal8Bit(strerror(errno));
     }

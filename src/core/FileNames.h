@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+// File names are bytes on Linux, and Qt's own conversion loses every byte that is not
+// UTF-8. Names are carried as text in which each such byte b stands as the private code
+// point U+F700+b (U+F780 to U+F7FF), so the bytes come back unchanged; a name that is valid
+// UTF-8 is its plain text. Qt's file classes cannot name such a file: ioPath gives them a
+// path that reaches it.
+class FileNames
+{
+public:
+    static QString decodeName(QByteArrayView bytes);
+    static QByteArray encodeName(const QString &name);
+    // Whether name holds bytes that are not UTF-8 (Qt's file classes would not find it).
+    static bool hasRawBytes(QStringView name);
+    // The name for a message: each such byte shows as U+FFFD.
+    static QString readable(const QString &name);
+    // A path Qt's file classes can open, stat or list for name, valid for as long as the
+    // entry stays where it is: name itself when it is UTF-8, else a path through a handle
+    // held on its folder (or, when its own last part is not UTF-8, on the entry itself,
+    // which must exist then). Renaming, removing and atomic writes of an entry whose own
+    // last part is not UTF-8 go through encodeName instead.
+    static QString ioPath(const QString &name);
+};
