@@ -167,11 +167,11 @@ QString FileNames::ioPath(const QString &name)
     const QString last = name.mid(slash + 1);
     if (hasRawBytes(last)) {
         const int fd = heldHandle(encodeName(name), false);
-        return fd < 0 ? name : handlePath(fd);
+        return fd < 0 ? QString() : handlePath(fd);
     }
     const QString folder = slash < 0 ? QStringLiteral(".") : name.left(qMax<qsizetype>(slash, 1));
     const int fd = heldHandle(encodeName(folder), true);
     if (fd < 0)
-        return name;
+        return {};
     return last.isEmpty() ? handlePath(fd) : handlePath(fd) + QLatin1Char('/') + last;
 }

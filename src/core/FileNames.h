@@ -21,8 +21,9 @@ public:
     static QString readable(const QString &name);
     // A path Qt's file classes can open, stat or list for name, valid for as long as the
     // entry stays where it is: name itself when it is UTF-8, else a path through a handle
-    // held on its folder (or, when its own last part is not UTF-8, on the entry itself,
-    // which must exist then). Renaming, removing and atomic writes of an entry whose own
-    // last part is not UTF-8 go through encodeName instead.
+    // held on its folder (or, when its own last part is not UTF-8, on the entry itself).
+    // Empty when that folder or entry is not there, so nothing is written under a name
+    // with the bytes lost. Creating, renaming and removing an entry whose own last part is
+    // not UTF-8 go through encodeName instead (AtomicFile writes such files).
     static QString ioPath(const QString &name);
 };
