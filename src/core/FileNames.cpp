@@ -1,5 +1,7 @@
 #include "FileNames.h"
 
+#include "TextDecoding.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -90,6 +92,44 @@ int heldHandle(const QByteArray &bytes, bool folder)
     return fd;
 }
 
+bool exists(const QString &name)
+{
+    struct stat info;
+    return !name.isEmpty() && ::stat(FileNames::encodeName(name).constData(), &info) == 0;
+}
+
+QString folderOf(const QString &name)
+{
+    const qsizetype slash = name.lastIndexOf(u'/');
+    return slash < 0 ? QString() : name.left(slash);
+}
+
+// Whether a name between apostrophes or quotes in line, holding bytes that are not UTF-8,
+// is there by those bytes, or its folder is and holds such bytes itself (a file about to be
+// written there). A new file whose own name alone holds them cannot be told from text.
+bool quotesByteName(const QString &line, const QString &folder)
+{
+    for (qsizetype open = 0; open < line.size(); ++open) {
+        const QChar quote = line.at(open);
+        if (quote != u'\'' && quote != u'"')
+            continue;
+        const qsizetype close = line.indexOf(quote, open + 1);
+        if (close < 0)
+            return false;
+        const QString name = line.mid(open + 1, close - open - 1);
+        if (FileNames::hasRawBytes(name)) {
+            for (const QString &place :
+                 {name,
+                  name.startsWith(u'/') || folder.isEmpty() ? QString() : folder + u'/' + name})
+                if (exists(place) ||
+                    (FileNames::hasRawBytes(folderOf(place)) && exists(folderOf(place))))
+                    return true;
+        }
+        open = close;
+    }
+    return false;
+}
+
 QString handlePath(int fd)
 {
     return QStringLiteral("/proc/self/fd/") + QString::number(fd);
@@ -157,6 +197,14 @@ QString FileNames::readable(const QString &name)
         if (isEscape(c))
             c = QChar::ReplacementCharacter;
     return text;
+}
+
+QString FileNames::decodeLine(QByteArrayView line, const QString &folder)
+{
+    if (TextDecoding::isValidUtf8(line))
+        return QString::fromUtf8(line);
+    QString bytes = decodeName(line);
+    return quotesByteName(bytes, folder) ? bytes : TextDecoding::fromWindows1252(line);
 }
 
 QString FileNames::ioPath(const QString &name)

@@ -19,6 +19,11 @@ public:
     static bool hasRawBytes(QStringView name);
     // The name for a message: each such byte shows as U+FFFD.
     static QString readable(const QString &name);
+    // A line of syntax text: UTF-8 when it is valid, else Windows-1252 text (written on
+    // Windows), unless a name quoted in it names a file or folder by those bytes, or a new
+    // file in such a folder: then the bytes are kept. A relative name is looked for in the
+    // current folder and in folder.
+    static QString decodeLine(QByteArrayView line, const QString &folder = QString());
     // A path Qt's file classes can open, stat or list for name, valid for as long as the
     // entry stays where it is: name itself when it is UTF-8, else a path through a handle
     // held on its folder (or, when its own last part is not UTF-8, on the entry itself).

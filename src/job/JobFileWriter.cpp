@@ -108,7 +108,7 @@ void inlineSyntaxFile(LineWriter &out, const QString &path)
     const auto emitLine = [&out, &folder](QByteArrayView line) {
         if (SyntaxPaths::mayNameFile(line))
             out.writeRawLine(FileNames::encodeName(
-                SyntaxPaths::anchored(TextDecoding::decodeLine(line), folder)));
+                SyntaxPaths::anchored(FileNames::decodeLine(line, folder), folder)));
         else if (TextDecoding::isValidUtf8(line))
             out.writeRawLine(line);
         else

@@ -63,11 +63,11 @@ bool insertedFilesReadable(const QString &syntaxFile)
     if (!FileChecks::openRegularFile(in, syntaxFile))
         return true; // reported as the syntax file's own problem
     const QByteArray bytes = in.readAll();
+    const QString folder = QFileInfo(syntaxFile).absolutePath();
     const QString text = TextDecoding::hasUtf16Bom(bytes)
                              ? TextDecoding::fromUtf16WithBom(bytes)
-                             : TextDecoding::decodeLine(TextDecoding::withoutBom(bytes));
+                             : FileNames::decodeLine(TextDecoding::withoutBom(bytes), folder);
     bool ok = true;
-    const QString folder = QFileInfo(syntaxFile).absolutePath();
     for (const SyntaxPaths::Inserted &inserted : SyntaxPaths::insertedFiles(text, folder)) {
         QFile file;
         if (QString reason; !FileChecks::openRegularFile(file, inserted.path, &reason)) {

@@ -279,7 +279,7 @@ bool DataFile::save(const Dataset &data, const QString &path, QString *error)
     const QFileInfo target(path);
     const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                          QStringLiteral(".%1.tmp").arg(::getpid());
-    QFile::remove(temp);
+    ::unlink(FileNames::encodeName(temp).constData());
     QString reason;
     bool ok = writeDatabase(data, temp, &reason);
     if (ok && !syncFile(temp)) {
@@ -292,7 +292,7 @@ bool DataFile::save(const Dataset &data, const QString &path, QString *error)
         reason = QString::fromLocal8Bit(strerror(errno));
     }
     if (!ok) {
-        QFile::remove(temp);
+        ::unlink(FileNames::encodeName(temp).constData());
         *error = path + QStringLiteral(": ") + reason;
         return false;
     }
@@ -305,7 +305,7 @@ bool DataFile::load(const QString &path, Dataset *out, QString *error)
         *error = path + QStringLiteral(": ") + reason;
         return false;
     };
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(FileNames::ioPath(path)).isFile())
         return fail(QStringLiteral("no such data file"));
     Database db;
     QString reason;

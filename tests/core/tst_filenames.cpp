@@ -48,6 +48,8 @@ private Q_SLOTS:
     void roundTrip();
     void toolkitReachesByteNames_data();
     void toolkitReachesByteNames();
+    void syntaxLineKeepsQuotedByteNames_data();
+    void syntaxLineKeepsQuotedByteNames();
 };
 
 void TestFileNames::roundTrip_data()
@@ -139,6 +141,49 @@ void TestFileNames::toolkitReachesByteNames()
     QCOMPARE(appending.write("+"), qint64(1));
     appending.close();
     QCOMPARE(readRaw(rawFile), QByteArray("three+"));
+}
+
+void TestFileNames::syntaxLineKeepsQuotedByteNames_data()
+{
+    QTest::addColumn<QByteArray>("line"); // @ stands for the test's folder
+    QTest::addColumn<bool>("bytes");      // decoded keeping the bytes, else as Windows-1252
+
+    QTest::newRow("Windows-1252 text") << QByteArray("ECHO 'Gr\xFC\xDF"
+                                                     "e'.")
+                                       << false;
+    QTest::newRow("existing file, absolute") << QByteArray("INSERT FILE='@/a\xFF.qsy'.") << true;
+    QTest::newRow("existing file, relative to the folder")
+        << QByteArray("GET DATA /FILE=\"a\xFF.qsy\".") << true;
+    QTest::newRow("new file in a folder named by bytes")
+        << QByteArray("SAVE OUTFILE='@/d\xFF/new.qsd'.") << true;
+    // Its bytes could as well be text.
+    QTest::newRow("new file named by bytes in a plain folder")
+        << QByteArray("SAVE OUTFILE='@/new\xFF.qsd'.") << false;
+    QTest::newRow("neither file nor folder there")
+        << QByteArray("INSERT FILE='@/gone\xFF/a.qsy'.") << false;
+    QTest::newRow("second quoted name") << QByteArray("ECHO '\xE9' '@/a\xFF.qsy'.") << true;
+}
+
+// A line of syntax that is not UTF-8 is Windows-1252 text, unless it names a file by bytes.
+void TestFileNames::syntaxLineKeepsQuotedByteNames()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, bytes);
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray file = folder + "/a\xFF.qsy";
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    const QByteArray subfolder = folder + "/d\xFF";
+    QCOMPARE(::mkdir(subfolder.constData(), 0755), 0);
+    const auto removeRaw = qScopeGuard([&] {
+        ::unlink(file.constData());
+        ::rmdir(subfolder.constData());
+    });
+    line.replace('@', folder);
+    const QString decoded = FileNames::decodeLine(line, dir.path());
+    QCOMPARE(decoded, bytes ? FileNames::decodeName(line) : QString::fromLatin1(line));
 }
 
 QTEST_GUILESS_MAIN(TestFileNames)

@@ -491,6 +491,9 @@ void TestHardening2::byteNamedFiles_data()
     // A line that is not UTF-8 and names no file by its bytes comes from Windows.
     QTest::newRow("Windows-1252 output folder")
         << QStringLiteral("jobs") << out << QStringLiteral("out\u00FF") << echo << 0 << QString();
+    // The inserted file reads its data from its own folder.
+    QTest::newRow("INSERT FILE named by bytes, beside the syntax file")
+        << jobs << out << out << QByteArray("INSERT FILE='more\xFF.qsy'.\n") << 0 << QString();
     QTest::newRow("syntax error logged in the output folder named by bytes")
         << jobs << out << out << QByteArray("ECHO 'open.\n") << 1
         << QStringLiteral("%ROOT%/jobs\uFFFD/tables\uFFFD.qsy, line 1: unterminated quoted text");
@@ -521,6 +524,9 @@ void TestHardening2::byteNamedFiles()
         ::mkdir(FileNames::encodeName(root + folder).constData(), 0755);
     const QString syntaxFile = root + jobFolder + QStringLiteral("/tables") + Byte + ".qsy";
     QVERIFY(writeBytes(syntaxFile, syntax));
+    QVERIFY(writeBytes(root + jobFolder + QStringLiteral("/more") + Byte + ".qsy",
+                       "GET DATA /TYPE=TXT /FILE='data.csv'.\nECHO 'bytes ran'.\n"));
+    QVERIFY(writeBytes(root + jobFolder + QStringLiteral("/data.csv"), "x\n1\n"));
     w.job.syntax = {syntaxFile};
     w.job.folder = root + outputFolder;
     w.job.exportWhat = 1;
