@@ -184,14 +184,19 @@ bool writeBody(QIODevice &file, const JobDocument &record, const MacroTable &row
     out.writeLine("");
     writeDefinitions(out, rows, answers);
     out.writeLine("SET MXCELLS=AUTOMATIC .");
+    // A name that holds bytes that are not UTF-8 is written as those bytes.
+    const auto insertLine = [&out, &record](const auto &name) {
+        out.writeLine("INSERT FILE='", name, "' SYNTAX=", record.strSyntaxInput,
+                      " ERROR=", record.strSyntaxError, ".");
+    };
     for (const QString &syntaxFile : std::as_const(record.syntaxFiles)) {
         const QString path = JobFileWriter::syntaxFilePath(syntaxFile);
         if (inlineSyntax)
             inlineSyntaxFile(out, path);
+        else if (FileNames::hasRawBytes(path))
+            insertLine(FileNames::encodeName(path));
         else
-            out.writeLine("INSERT FILE='", FileNames::encodeName(path),
-                          "' SYNTAX=", record.strSyntaxInput, " ERROR=", record.strSyntaxError,
-                          ".");
+            insertLine(path);
     }
     out.writeLine("");
     writeComments(out, record.comments);
