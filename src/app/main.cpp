@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "CommandLine.h"
+#include "FileNames.h"
 #include "Platform.h"
 #include "QorvprodUsage.h"
 #include "StringTable.h"
@@ -38,11 +39,13 @@ void startHandler(QtMsgType type, const QMessageLogContext &context, const QStri
     ::_exit(2);
 }
 
-QStringList argumentsBeforeStart(int argc, char *argv[])
+// Taken as file names are: bytes that are not UTF-8 (a file name on Linux is bytes) are kept,
+// where the toolkit's own argument list would turn them into replacement characters.
+QStringList argumentsOf(int argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(FileNames::decodeName(argv[i]));
     return arguments;
 }
 } // namespace
@@ -57,7 +60,7 @@ int main(int argc, char *argv[])
     std::signal(SIGXFSZ, SIG_IGN);
     // A check and the unattended modes open no window, so they never need a display, even
     // one that is named but gone.
-    if (CommandLine::needsNoDisplay(argumentsBeforeStart(argc, argv)))
+    if (CommandLine::needsNoDisplay(argumentsOf(argc, argv)))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Platform::prepareEnvironment();
     Platform::removeStaleTempFolders();
@@ -68,8 +71,8 @@ int main(int argc, char *argv[])
         qInstallMessageHandler(previous);
     QApplication::setApplicationName(QStringLiteral("qorvprod"));
     TerminationSignals::install();
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
+    // The toolkit has taken its own options out of argv by now.
+    const QStringList arguments = argumentsOf(argc, argv);
     CommandLine::hidePasswords(argc, argv);
     int status = 0;
     {

@@ -17,4 +17,9 @@ public:
     // Finishes a file the caller opened and wrote: flushes and commits it, checking both; on
     // failure it is discarded and error says why, naming its path.
     static bool commit(QSaveFile &file, QString *error);
+    // QSaveFile cannot name a file whose own name is not UTF-8: such a file is saved under a
+    // plain name beside it (stagingName, to open through FileNames::ioPath) and then renamed
+    // over it (settle), which is as atomic. For any other file both leave path as it is.
+    static QString stagingName(const QString &path);
+    static bool settle(const QString &staging, const QString &path, QString *error);
 };

@@ -1,5 +1,6 @@
 #include "MessageReporter.h"
 
+#include "FileNames.h"
 #include "Interaction.h"
 #include "Platform.h"
 #include "StringTable.h"
@@ -116,8 +117,9 @@ int MessageReporter::report(const QString &text, int id, int style)
     if (!StringTable::contains(id)) {
         // The message cannot be built: the product title stands in, as a box even when
         // silent. The scheduler's line names what was meant.
-        const QString what = (text.isEmpty() ? QString() : text + QLatin1Char(' ')) +
-                             QStringLiteral("(undefined message %1)").arg(id);
+        const QString what =
+            (text.isEmpty() ? QString() : FileNames::readable(text) + QLatin1Char(' ')) +
+            QStringLiteral("(undefined message %1)").arg(id);
         if (state.runMode || state.checkOnly)
             writeStandardError(what);
         if (!state.checkOnly)
@@ -132,8 +134,10 @@ int MessageReporter::report(const QString &text, int id, int style)
     return reportText(message, style);
 }
 
-int MessageReporter::reportText(const QString &message, int style)
+int MessageReporter::reportText(const QString &text, int style)
 {
+    // A file name that is not UTF-8 shows its odd bytes as replacement characters.
+    const QString message = FileNames::readable(text);
     const Mode &state = reporterState().mode;
     ++reporterState().reportCount;
     // A check answers on standard error alone: it writes no log and waits for nobody.
@@ -156,11 +160,12 @@ int MessageReporter::reportText(const QString &message, int style)
     return deliverBox(message, style, echoNow);
 }
 
-int MessageReporter::showBox(const QString &message, int style)
+int MessageReporter::showBox(const QString &text, int style)
 {
     const Mode &state = reporterState().mode;
     if (state.checkOnly)
-        return reportText(message, style);
+        return reportText(text, style);
+    const QString message = FileNames::readable(text);
     ++reporterState().reportCount;
     // A box nobody can answer writes the log before standard error itself.
     const bool echoNow = state.runMode && Interaction::current().canAnswer();
@@ -184,7 +189,7 @@ bool MessageReporter::appendToLog(const QString &logFile, const QString &message
 
     // A log that cannot be written (a full disk, a file size limit) loses the entry; it
     // cannot report through itself, so standard error says so, once.
-    QFile file(logFile);
+    QFile file(FileNames::ioPath(logFile));
     const QByteArray entry =
         (Platform::logTimeStamp() + QLatin1Char('\n') + body + QLatin1String("\n\n")).toUtf8();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(entry) != entry.size() ||
@@ -194,10 +199,10 @@ bool MessageReporter::appendToLog(const QString &logFile, const QString &message
         if (!told) {
             told = true;
             writeStandardError(QStringLiteral("The activity log \"%1\" cannot be written (%2).")
-                                   .arg(QDir::toNativeSeparators(logFile),
+                                   .arg(QDir::toNativeSeparators(FileNames::readable(logFile)),
                                         QString::fromLocal8Bit(std::strerror(code))));
         }
     }
     file.close();
-    return QFileInfo::exists(logFile);
+    return QFileInfo::exists(FileNames::ioPath(logFile));
 }

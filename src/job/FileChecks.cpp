@@ -1,6 +1,7 @@
 #include "FileChecks.h"
 
 #include "AtomicFile.h"
+#include "FileNames.h"
 #include "JobDocument.h"
 #include "MessageIds.h"
 #include "MessageReporter.h"
@@ -30,7 +31,7 @@ Probe probe(const QString &path)
     if (path.isEmpty())
         return Probe::Missing;
     struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+    if (::stat(FileNames::encodeName(path).constData(), &info) == 0)
         return Probe::Exists;
     switch (errno) {
     case EIO:
@@ -48,7 +49,7 @@ Probe probe(const QString &path)
 
 bool FileChecks::userMayWrite(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = FileNames::encodeName(path);
     struct stat info;
     if (::stat(name.constData(), &info) != 0)
         return false;
@@ -67,13 +68,13 @@ bool FileChecks::fileExists(const QString &path)
 bool FileChecks::isRegularFile(const QString &path)
 {
     struct stat info;
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
+    return !path.isEmpty() && ::stat(FileNames::encodeName(path).constData(), &info) == 0 &&
            S_ISREG(info.st_mode);
 }
 
 bool FileChecks::isReadableFile(const QString &path)
 {
-    return isRegularFile(path) && ::access(QFile::encodeName(path).constData(), R_OK) == 0;
+    return isRegularFile(path) && ::access(FileNames::encodeName(path).constData(), R_OK) == 0;
 }
 
 bool FileChecks::openRegularFile(QFile &file, const QString &path, QString *error)
@@ -83,7 +84,8 @@ bool FileChecks::openRegularFile(QFile &file, const QString &path, QString *erro
             *error = text;
         return false;
     };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::open(FileNames::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     struct stat info;
@@ -143,12 +145,12 @@ bool FileChecks::outputFolderCheck(const QString &folder, JobDocument *activeJob
 {
     if (!folderExists(folder, activeJob)) {
         // The message alone names no folder: the next line says which and why.
-        const QFileInfo info(folder);
+        const QFileInfo info(FileNames::ioPath(folder));
         const QString cause = info.exists() && !info.isDir()
                                   ? QStringLiteral("The output folder \"%1\" is not a folder.")
                                   : QStringLiteral("The output folder \"%1\" does not exist.");
         MessageReporter::reportText(StringTable::text(MessageId::PathMissing) + QLatin1Char('\n') +
-                                    cause.arg(folder));
+                                    cause.arg(FileNames::readable(folder)));
         return false;
     }
     if (!folderWritable(folder)) {
@@ -169,7 +171,8 @@ bool FileChecks::copyReplacing(const QString &source, const QString &target, QSt
     QFile in;
     if (QString reason; !openRegularFile(in, source, &reason))
         return fail(reason);
-    QSaveFile out(target);
+    const QString staging = AtomicFile::stagingName(target);
+    QSaveFile out(FileNames::ioPath(staging));
     if (!out.open(QIODevice::WriteOnly))
         return fail(out.errorString());
     // Set on the new file before it takes the name, so it is never readable by others.
@@ -189,7 +192,8 @@ bool FileChecks::copyReplacing(const QString &source, const QString &target, QSt
         if (out.write(block.constData(), got) != got)
             return fail(out.errorString());
     }
-    if (QString reason; !AtomicFile::commit(out, &reason))
+    if (QString reason;
+        !AtomicFile::commit(out, &reason) || !AtomicFile::settle(staging, target, &reason))
         return fail(reason);
     return true;
 }

@@ -1,10 +1,13 @@
 #include "JobFileReader.h"
 
 #include "ChartFormats.h"
+#include "FileChecks.h"
+#include "FileNames.h"
 #include "JobDocument.h"
 #include "LineReader.h"
 #include "MacroRowParser.h"
 #include "MessageReporter.h"
+#include "TextDecoding.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +24,17 @@ qsizetype find(QStringView line, QLatin1String needle, qsizetype from = 0)
         if (line.mid(at).startsWith(needle))
             return at;
     return -1;
+}
+
+// Where the file name of an INSERT FILE line ends: at the last apostrophe before the
+// SYNTAX= and ERROR= values; -1 when there is none.
+qsizetype insertNameEnd(const QString &line)
+{
+    qsizetype length = line.size();
+    for (const QLatin1String key : {QLatin1String("SYNTAX="), QLatin1String("ERROR=")})
+        if (const qsizetype at = find(line, key); at >= 0)
+            length = std::min(length, at);
+    return length > 0 ? line.lastIndexOf(QLatin1Char('\''), length - 1) : -1;
 }
 
 // The lines of the job file after the first check; stops at the first read error.
@@ -77,10 +91,8 @@ bool Parser::toInt16(const QString &text, qint16 *value)
 
 bool Parser::syntaxFileLine(const QString &line)
 {
-    qsizetype length = line.size();
     const qsizetype syntaxAt = find(line, QLatin1String("SYNTAX="));
     if (syntaxAt >= 0) {
-        length = std::min(length, syntaxAt);
         const QString value = line.mid(syntaxAt + 7, 3);
         if (value == QLatin1String("INT"))
             m_job.strSyntaxInput = QStringLiteral("INTERACTIVE");
@@ -89,15 +101,13 @@ bool Parser::syntaxFileLine(const QString &line)
     }
     const qsizetype errorAt = find(line, QLatin1String("ERROR="));
     if (errorAt >= 0) {
-        length = std::min(length, errorAt);
         const QString value = line.mid(errorAt + 6, 3);
         if (value == QLatin1String("CON"))
             m_job.strSyntaxError = QStringLiteral("CONTINUE");
         else if (value == QLatin1String("STO"))
             m_job.strSyntaxError = QStringLiteral("STOP");
     }
-    // The file name ends at the last apostrophe before the SYNTAX= and ERROR= values.
-    const qsizetype quote = length > 0 ? line.lastIndexOf(QLatin1Char('\''), length - 1) : -1;
+    const qsizetype quote = insertNameEnd(line);
     if (quote < 0)
         return fail(
             QStringLiteral("Line %1 names no syntax file between quotes.").arg(m_in.lineNumber()));
@@ -216,15 +226,40 @@ Rule ruleOf(QStringView line)
     return Rule(best);
 }
 
+// The file name a line of an output folder or syntax file rule holds (its final period
+// taken off).
+QString fileNameIn(Rule rule, const QString &line)
+{
+    if (rule == Folder)
+        return line.mid(prefixes[rule].size());
+    if (rule == Include)
+        return line.chopped(1).mid(14);
+    return line.left(insertNameEnd(line)).mid(13);
+}
+
 bool Parser::run()
 {
     QString line;
-    while (m_in.readLine(&line)) {
+    QByteArrayView bytes;
+    while (m_in.readLineView(&bytes)) {
+        TextDecoding::decodeLineInto(bytes, &line);
         if (!line.isEmpty())
             line.chop(1); // the period that ends every value line
         const Rule rule = ruleOf(line);
         if (rule == Other)
             continue; // DEFINE blocks, "SET MXCELLS=AUTOMATIC .", empty lines, other comments
+        // A file name on Linux is bytes: a line that is not UTF-8 names its file by its
+        // bytes when such a file is there, else it comes from Windows and its name is
+        // Windows-1252 text. Code points that stand for bytes always stand for them.
+        if ((rule == Folder || rule == Include || rule == Insert) &&
+            (!TextDecoding::isValidUtf8(bytes) || FileNames::hasRawBytes(line))) {
+            QString byteLine = FileNames::decodeName(bytes);
+            if (!byteLine.isEmpty())
+                byteLine.chop(1);
+            if (TextDecoding::isValidUtf8(bytes) ||
+                FileChecks::fileExists(fileNameIn(rule, byteLine)))
+                line = byteLine;
+        }
         const auto restOf = [&line, rule] { return line.mid(prefixes[rule].size()); };
 
         switch (rule) {
@@ -316,7 +351,7 @@ bool Parser::run()
 
 bool JobFileReader::isJobFile(const QString &path)
 {
-    QFile file(path);
+    QFile file(FileNames::ioPath(path));
     if (!file.open(QIODevice::ReadOnly))
         return false;
     LineReader reader(&file);
@@ -328,9 +363,9 @@ JobFileReader::Outcome JobFileReader::readInto(const QString &path, JobDocument 
                                                PublishRecord &publish, QString *error)
 {
     // A FIFO or a device would never end; only a regular file can be a job file.
-    if (!QFileInfo(path).isFile() || !isJobFile(path))
+    if (!QFileInfo(FileNames::ioPath(path)).isFile() || !isJobFile(path))
         return Outcome::NotAJobFile;
-    QFile file(path);
+    QFile file(FileNames::ioPath(path));
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = QStringLiteral("The file cannot be opened: %1").arg(file.errorString());

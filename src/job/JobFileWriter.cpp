@@ -1,6 +1,7 @@
 #include "JobFileWriter.h"
 
 #include "FileChecks.h"
+#include "FileNames.h"
 #include "JobDocument.h"
 #include "LineWriter.h"
 #include "MacroRowParser.h"
@@ -96,7 +97,7 @@ void inlineSyntaxFile(LineWriter &out, const QString &path)
         if (!lines.isEmpty() && lines.constLast().isEmpty())
             lines.removeLast();
         for (const QString &line : std::as_const(lines))
-            out.writeRawLine(SyntaxPaths::anchored(line, folder).toUtf8());
+            out.writeRawLine(FileNames::encodeName(SyntaxPaths::anchored(line, folder)));
         return;
     }
     constexpr qint64 blockSize = 1024 * 1024;
@@ -106,8 +107,8 @@ void inlineSyntaxFile(LineWriter &out, const QString &path)
     bool atStart = true;
     const auto emitLine = [&out, &folder](QByteArrayView line) {
         if (SyntaxPaths::mayNameFile(line))
-            out.writeRawLine(
-                SyntaxPaths::anchored(TextDecoding::decodeLine(line), folder).toUtf8());
+            out.writeRawLine(FileNames::encodeName(
+                SyntaxPaths::anchored(FileNames::decodeLine(line, folder), folder)));
         else if (TextDecoding::isValidUtf8(line))
             out.writeRawLine(line);
         else
@@ -183,18 +184,25 @@ bool writeBody(QIODevice &file, const JobDocument &record, const MacroTable &row
     out.writeLine("");
     writeDefinitions(out, rows, answers);
     out.writeLine("SET MXCELLS=AUTOMATIC .");
+    // A name that holds bytes that are not UTF-8 is written as those bytes.
+    const auto insertLine = [&out, &record](const auto &name) {
+        out.writeLine("INSERT FILE='", name, "' SYNTAX=", record.strSyntaxInput,
+                      " ERROR=", record.strSyntaxError, ".");
+    };
     for (const QString &syntaxFile : std::as_const(record.syntaxFiles)) {
         const QString path = JobFileWriter::syntaxFilePath(syntaxFile);
         if (inlineSyntax)
             inlineSyntaxFile(out, path);
+        else if (FileNames::hasRawBytes(path))
+            insertLine(FileNames::encodeName(path));
         else
-            out.writeLine("INSERT FILE='", path, "' SYNTAX=", record.strSyntaxInput,
-                          " ERROR=", record.strSyntaxError, ".");
+            insertLine(path);
     }
     out.writeLine("");
     writeComments(out, record.comments);
     out.writeLine("");
-    out.writeLine("*Output Folder: ", JobFileWriter::outputFolderText(record.outputFolder), ".");
+    out.writeLine("*Output Folder: ",
+                  FileNames::encodeName(JobFileWriter::outputFolderText(record.outputFolder)), ".");
     out.writeLine("*Exported Chart Format: ", record.strImgFileType, ".");
     out.writeLine("*Exported File Format: ", QString::number(record.intExpFileType), ".");
     out.writeLine("*Export Objects: ", QString::number(record.intExportWhat), ".");
@@ -275,8 +283,8 @@ bool JobFileWriter::write(const QString &target, JobDocument &record, const Macr
         if (ok) {
             file.close();
             ok = file.error() == QFileDevice::NoError &&
-                 std::rename(QFile::encodeName(file.fileName()).constData(),
-                             QFile::encodeName(target).constData()) == 0;
+                 std::rename(FileNames::encodeName(file.fileName()).constData(),
+                             FileNames::encodeName(target).constData()) == 0;
             if (ok)
                 file.setAutoRemove(false); // it is the target now
         }

@@ -4,6 +4,7 @@
 #include "ClassRegistry.h"
 #include "CommandLine.h"
 #include "FileChecks.h"
+#include "FileNames.h"
 #include "Interaction.h"
 #include "JobDocument.h"
 #include "JobFileReader.h"
@@ -42,7 +43,7 @@ bool readableFile(const QString &path)
 // Why a syntax file that is there cannot be run; empty when it is not there at all.
 QString syntaxFileProblem(const QString &path)
 {
-    const QFileInfo info(path);
+    const QFileInfo info(FileNames::ioPath(path));
     if (!info.exists())
         return {};
     if (info.isDir())
@@ -62,11 +63,11 @@ bool insertedFilesReadable(const QString &syntaxFile)
     if (!FileChecks::openRegularFile(in, syntaxFile))
         return true; // reported as the syntax file's own problem
     const QByteArray bytes = in.readAll();
+    const QString folder = QFileInfo(syntaxFile).absolutePath();
     const QString text = TextDecoding::hasUtf16Bom(bytes)
                              ? TextDecoding::fromUtf16WithBom(bytes)
-                             : TextDecoding::decodeLine(TextDecoding::withoutBom(bytes));
+                             : FileNames::decodeLine(TextDecoding::withoutBom(bytes), folder);
     bool ok = true;
-    const QString folder = QFileInfo(syntaxFile).absolutePath();
     for (const SyntaxPaths::Inserted &inserted : SyntaxPaths::insertedFiles(text, folder)) {
         QFile file;
         if (QString reason; !FileChecks::openRegularFile(file, inserted.path, &reason)) {
@@ -86,7 +87,7 @@ bool insertedFilesReadable(const QString &syntaxFile)
 bool privateFolderPossible()
 {
     const QString temp = Platform::tempFolder();
-    const QByteArray name = QFile::encodeName(temp);
+    const QByteArray name = FileNames::encodeName(temp);
     const bool folder = QFileInfo(temp).isDir();
     if (folder && ::access(name.constData(), W_OK | X_OK) == 0)
         return true;
@@ -107,7 +108,7 @@ bool applicationCanStart()
     // The run reads the settings file for the application, and writes it when it registers
     // the application anew: a file in the way (a FIFO, a folder, no permission) stops it.
     const QString settings = SettingsStore::instance().filePath();
-    const QByteArray name = QFile::encodeName(settings);
+    const QByteArray name = FileNames::encodeName(settings);
     if (QFileInfo::exists(settings)) {
         const bool regular = QFileInfo(settings).isFile();
         if (!regular || ::access(name.constData(), R_OK) != 0) {

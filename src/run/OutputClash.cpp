@@ -1,5 +1,6 @@
 #include "OutputClash.h"
 
+#include "FileNames.h"
 #include "JobDocument.h"
 #include "OutputProcessor.h"
 
@@ -16,8 +17,8 @@ bool sameFile(const QString &a, const QString &b)
 {
     struct stat first;
     struct stat second;
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &second) == 0 &&
+    return ::stat(FileNames::encodeName(a).constData(), &first) == 0 &&
+           ::stat(FileNames::encodeName(b).constData(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "CsvReader.h"
 
+#include "FileNames.h"
 #include "TextDecoding.h"
 
 #include <QFile>
@@ -222,7 +223,7 @@ bool hasHighBytes(const char *p, qsizetype n)
 
 bool CsvReader::readFile(const QString &path, const Options &options, Dataset *out, QString *error)
 {
-    QFile file(path);
+    QFile file(FileNames::ioPath(path));
     if (!file.open(QIODevice::ReadOnly)) {
         *error = path + QStringLiteral(": ") + file.errorString();
         return false;

@@ -1,6 +1,7 @@
 #include "DataFile.h"
 
 #include "Dataset.h"
+#include "FileNames.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,7 +29,7 @@ public:
     }
     bool open(const QString &path, int flags, QString *error)
     {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) !=
+        if (sqlite3_open_v2(FileNames::encodeName(path).constData(), &m_db, flags, nullptr) !=
             SQLITE_OK) {
             *error = message();
             return false;
@@ -156,7 +157,7 @@ bool missingFromJson(const QString &text, MissingValues *m)
 
 bool syncFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(FileNames::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
@@ -278,20 +279,20 @@ bool DataFile::save(const Dataset &data, const QString &path, QString *error)
     const QFileInfo target(path);
     const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                          QStringLiteral(".%1.tmp").arg(::getpid());
-    QFile::remove(temp);
+    ::unlink(FileNames::encodeName(temp).constData());
     QString reason;
     bool ok = writeDatabase(data, temp, &reason);
     if (ok && !syncFile(temp)) {
         ok = false;
         reason = QStringLiteral("cannot flush the new file to disk");
     }
-    if (ok && std::rename(QFile::encodeName(temp).constData(),
-                          QFile::encodeName(path).constData()) != 0) {
+    if (ok && std::rename(FileNames::encodeName(temp).constData(),
+                          FileNames::encodeName(path).constData()) != 0) {
         ok = false;
         reason = QString::fromLocal8Bit(strerror(errno));
     }
     if (!ok) {
-        QFile::remove(temp);
+        ::unlink(FileNames::encodeName(temp).constData());
         *error = path + QStringLiteral(": ") + reason;
         return false;
     }
@@ -304,7 +305,7 @@ bool DataFile::load(const QString &path, Dataset *out, QString *error)
         *error = path + QStringLiteral(": ") + reason;
         return false;
     };
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(FileNames::ioPath(path)).isFile())
         return fail(QStringLiteral("no such data file"));
     Database db;
     QString reason;

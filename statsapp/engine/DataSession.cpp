@@ -3,6 +3,7 @@
 #include "CommandTokens.h"
 #include "CsvReader.h"
 #include "DataFile.h"
+#include "FileNames.h"
 #include "OutputDocument.h"
 #include "Procedures.h"
 #include "Transformations.h"
@@ -21,10 +22,11 @@ QString resolved(const QString &name, const QString &folder)
 {
     if (!QFileInfo(name).isRelative())
         return name;
-    if (QFileInfo::exists(name))
+    if (QFileInfo::exists(FileNames::ioPath(name)))
         return QDir::current().absoluteFilePath(name);
     const QString beside = QDir(folder).filePath(name);
-    return QFileInfo::exists(beside) ? beside : QDir::current().absoluteFilePath(name);
+    return QFileInfo::exists(FileNames::ioPath(beside)) ? beside
+                                                        : QDir::current().absoluteFilePath(name);
 }
 
 QString outputPath(const QString &name)

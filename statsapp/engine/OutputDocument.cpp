@@ -1,12 +1,12 @@
 #include "OutputDocument.h"
 
 #include "AtomicFile.h"
+#include "FileNames.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -262,12 +262,13 @@ QString OutputDocument::toHtml(bool charts, const QStringList &chartFiles) const
                 break;
             const QString alt = xmlEscaped(QStringLiteral("Chart: ") + item.text);
             if (n < chartFiles.size())
-                out +=
-                    QLatin1String("<p class=\"chart\"><img src=\"") +
-                    xmlEscaped(chartFiles.at(n).startsWith(QLatin1String("data:"))
-                                   ? chartFiles.at(n)
-                                   : QString::fromUtf8(QUrl::toPercentEncoding(chartFiles.at(n)))) +
-                    QLatin1String("\" alt=\"") + alt + QLatin1String("\"/></p>\n");
+                out += QLatin1String("<p class=\"chart\"><img src=\"") +
+                       xmlEscaped(
+                           chartFiles.at(n).startsWith(QLatin1String("data:"))
+                               ? chartFiles.at(n)
+                               : QString::fromLatin1(
+                                     FileNames::encodeName(chartFiles.at(n)).toPercentEncoding())) +
+                       QLatin1String("\" alt=\"") + alt + QLatin1String("\"/></p>\n");
             else
                 out += QLatin1String("<p class=\"chart\">") + alt + QLatin1String("</p>\n");
             break;

@@ -1,6 +1,7 @@
 #include "SyntaxEngine.h"
 
 #include "DataSession.h"
+#include "FileNames.h"
 #include "LineReader.h"
 #include "OutputDocument.h"
 #include "SyntaxFile.h"
@@ -125,16 +126,17 @@ SyntaxEngine::SyntaxEngine(OutputDocument *output, DataSession *data)
 
 SyntaxEngine::~SyntaxEngine() = default;
 
-QStringList SyntaxEngine::splitLines(const QByteArray &data)
+QStringList SyntaxEngine::splitLines(const QByteArray &data, const QString &folder)
 {
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     LineReader reader(&buffer);
     QStringList lines;
-    QString line;
-    while (reader.readLine(&line))
-        lines.append(line);
+    // A line that is not UTF-8 keeps the bytes of a file name quoted in it.
+    QByteArrayView line;
+    while (reader.readLineView(&line))
+        lines.append(FileNames::decodeLine(line, folder));
     return lines;
 }
 
@@ -267,7 +269,7 @@ SyntaxEngine::Outcome SyntaxEngine::runFile(const QString &path, bool batch, boo
         m_output->add(OutputItem::Error, outcome.errorText);
         return outcome;
     }
-    const QStringList lines = splitLines(text);
+    const QStringList lines = splitLines(text, QFileInfo(path).absolutePath());
     m_macros.clear();
     m_errors = 0;
     m_stopText.clear();
@@ -441,7 +443,7 @@ SyntaxEngine::Result SyntaxEngine::insertFile(const QString &text, bool includeF
         *error = QStringLiteral("INSERT FILE cannot read ") + reason;
         return Result::Failed;
     }
-    const QStringList lines = splitLines(inserted);
+    const QStringList lines = splitLines(inserted, QFileInfo(path).absolutePath());
     if (!runLines(lines, path, QFileInfo(path).absolutePath(), batch, stop, depth + 1))
         return Result::FailedRecorded;
     return Result::Done;

@@ -40,9 +40,10 @@ public:
     // Macro values by name (names are compared without case).
     QString macroValue(const QString &name) const;
 
-    // Lines of a syntax file: UTF-8, or Windows-1252 for a line that is not valid UTF-8;
-    // CR LF, CR or LF end a line.
-    static QStringList splitLines(const QByteArray &data);
+    // Lines of a syntax file: UTF-8, or Windows-1252 for a line that is not valid UTF-8
+    // unless it quotes a file name by its bytes (relative ones from folder); CR LF, CR or
+    // LF end a line.
+    static QStringList splitLines(const QByteArray &data, const QString &folder = QString());
 
     static constexpr int MaxInsertDepth = 32;
 

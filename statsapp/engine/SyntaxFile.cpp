@@ -1,5 +1,6 @@
 #include "SyntaxFile.h"
 
+#include "FileNames.h"
 #include "TextDecoding.h"
 
 #include <QFile>
@@ -18,7 +19,8 @@ bool SyntaxFile::read(const QString &path, QByteArray *text, QString *error)
         return false;
     };
     // Opened without waiting, so a FIFO without a writer cannot hold the run up.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::open(FileNames::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     struct stat info;

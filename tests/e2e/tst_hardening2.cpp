@@ -2,6 +2,7 @@
 // a full disk, a file size limit, a closed standard error, a stale display, a job that would
 // overwrite itself, syntax files in UTF-16, relative or endless INSERT FILEs. Each run ends
 // with the right status and says why; no earlier output is lost.
+#include "FileNames.h"
 #include "JobSpec.h"
 #include "ProgramRunner.h"
 #include "RunWorld.h"
@@ -16,6 +17,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -120,6 +122,8 @@ private Q_SLOTS:
     void unluckyRun();
     void passwordStaysOffTheProcessList_data();
     void passwordStaysOffTheProcessList();
+    void byteNamedFiles_data();
+    void byteNamedFiles();
 };
 
 void TestHardening2::unluckyRun_data()
@@ -417,6 +421,135 @@ void TestHardening2::passwordStaysOffTheProcessList()
     QCOMPARE(logOn.size(), 1);
     QVERIFY2(logOn.first().contains(QStringLiteral("\"s3cret-pw\"")), qPrintable(logOn.first()));
     QVERIFY(!w.log().contains(QStringLiteral("s3cret")));
+}
+
+namespace {
+// Names below hold U+F7FF for the byte 0xFF, which is not UTF-8 alone.
+const QString Byte = QString(QChar(0xF7FF));
+
+bool writeBytes(const QString &name, const QByteArray &content)
+{
+    const int fd = ::open(FileNames::encodeName(name).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool ok = fd >= 0 && ::write(fd, content.constData(), size_t(content.size())) ==
+                                   ssize_t(content.size());
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+QByteArray readBytes(const QString &name)
+{
+    QFile file(FileNames::ioPath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A shell hands the job file's bytes to the program: QProcess would pass its arguments
+// through UTF-8 and lose them.
+ProgramRun runWithRawName(const RunWorld &w, const QString &jobPath)
+{
+    QByteArray escaped;
+    for (const char c : FileNames::encodeName(jobPath)) {
+        if (uchar(c) >= 0x80 || c == '\\')
+            escaped += "\\0" + QByteArray::number(uchar(c), 8);
+        else
+            escaped += c;
+    }
+    QProcess process;
+    w.runner.prepare(process, {});
+    process.setArguments({QStringLiteral("-c"),
+                          QStringLiteral("exec \"$0\" -s \"$(printf '%b' \"$1\")\""),
+                          process.program(), QString::fromLatin1(escaped)});
+    process.setProgram(QStringLiteral("/bin/sh"));
+    process.start();
+    ProgramRun run;
+    if (!process.waitForStarted())
+        return run;
+    run.timedOut = !process.waitForFinished(60000);
+    if (run.timedOut)
+        process.kill();
+    run.exitCode = process.exitCode();
+    run.standardError = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+} // namespace
+
+void TestHardening2::byteNamedFiles_data()
+{
+    QTest::addColumn<QString>("jobFolder");    // under the world's root
+    QTest::addColumn<QString>("outputFolder"); // what the job names, under the root
+    QTest::addColumn<QString>("madeFolder");   // the folder that exists
+    QTest::addColumn<QByteArray>("syntax");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // on standard error, and in the log when it can be
+
+    const QByteArray echo = "ECHO 'bytes ran'.\n";
+    const QString jobs = QStringLiteral("jobs") + Byte;
+    const QString out = QStringLiteral("out") + Byte;
+    QTest::newRow("job, folders and syntax file named by bytes")
+        << jobs << out << out << echo << 0 << QString();
+    // A line that is not UTF-8 and names no file by its bytes comes from Windows.
+    QTest::newRow("Windows-1252 output folder")
+        << QStringLiteral("jobs") << out << QStringLiteral("out\u00FF") << echo << 0 << QString();
+    // The inserted file reads its data from its own folder.
+    QTest::newRow("INSERT FILE named by bytes, beside the syntax file")
+        << jobs << out << out << QByteArray("INSERT FILE='more\xFF.qsy'.\n") << 0 << QString();
+    QTest::newRow("syntax error logged in the output folder named by bytes")
+        << jobs << out << out << QByteArray("ECHO 'open.\n") << 1
+        << QStringLiteral("%ROOT%/jobs\uFFFD/tables\uFFFD.qsy, line 1: unterminated quoted text");
+    // Bytes that name no folder are read as Windows-1252 text, which names none either.
+    QTest::newRow("missing output folder named by bytes")
+        << jobs << out << QStringLiteral("out") << echo << 1
+        << QStringLiteral("The output folder \"%ROOT%/out\u00FF\" does not exist.");
+}
+
+// Linux file names are bytes: a job file, its folder, its syntax file and its output folder
+// whose names are not UTF-8 run, and messages show such names readably.
+void TestHardening2::byteNamedFiles()
+{
+    QFETCH(QString, jobFolder);
+    QFETCH(QString, outputFolder);
+    QFETCH(QString, madeFolder);
+    QFETCH(QByteArray, syntax);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    World w;
+    // The toolkit cannot remove what it cannot name.
+    const auto removeAll = qScopeGuard([&w] {
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), w.env.root()});
+    });
+    w.useDarerur();
+    const QString root = w.env.root() + QLatin1Char('/');
+    for (const QString &folder : {jobFolder, madeFolder})
+        ::mkdir(FileNames::encodeName(root + folder).constData(), 0755);
+    const QString syntaxFile = root + jobFolder + QStringLiteral("/tables") + Byte + ".qsy";
+    QVERIFY(writeBytes(syntaxFile, syntax));
+    QVERIFY(writeBytes(root + jobFolder + QStringLiteral("/more") + Byte + ".qsy",
+                       "GET DATA /TYPE=TXT /FILE='data.csv'.\nECHO 'bytes ran'.\n"));
+    QVERIFY(writeBytes(root + jobFolder + QStringLiteral("/data.csv"), "x\n1\n"));
+    w.job.syntax = {syntaxFile};
+    w.job.folder = root + outputFolder;
+    w.job.exportWhat = 1;
+    w.job.fileType = 1; // plain text
+    const QString job = root + jobFolder + QStringLiteral("/job") + Byte + ".qpj";
+    QVERIFY(writeBytes(job, FileNames::encodeName(QString::fromUtf8(w.job.text()))));
+
+    const ProgramRun run = runWithRawName(w, job);
+    QVERIFY2(!run.timedOut, qPrintable(run.standardError));
+    QVERIFY2(run.exitCode == status,
+             qPrintable(QStringLiteral("status %1: %2").arg(run.exitCode).arg(run.standardError)));
+    message.replace(QStringLiteral("%ROOT%"), w.env.root());
+    QVERIFY2(run.standardError.contains(message), qPrintable(run.standardError));
+    const QString log = QString::fromUtf8(readBytes(root + madeFolder + "/qorvprod.log"));
+    if (status != 0) {
+        if (madeFolder == outputFolder)
+            QVERIFY2(log.contains(message), qPrintable(log));
+        return;
+    }
+    QVERIFY2(log.isEmpty(), qPrintable(log));
+    const QString output = root + madeFolder + QStringLiteral("/job") + Byte;
+    QVERIFY(readBytes(output + ".txt").contains("bytes ran"));
+    QVERIFY(!readBytes(output + ".qvo").isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestHardening2)

@@ -1,5 +1,6 @@
 #include "DocumentFlows.h"
 #include "FileChecks.h"
+#include "FileNames.h"
 #include "JobFileWriter.h"
 #include "JobTestSupport.h"
 #include "JobView.h"
@@ -10,7 +11,9 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <dirent.h>
 #include <memory>
@@ -240,6 +243,44 @@ private Q_SLOTS:
         QVERIFY(!job(1).isChanged() && job(1).hasFile());
         QCOMPARE(job(1).title(), m_job);
         QCOMPARE(shownKinds(), QStringList());
+    }
+
+    // A job file, its folder and its output folder named by bytes that are not UTF-8 open,
+    // and Save writes the same bytes back into the same file.
+    void byteNamedJobOpensAndSaves()
+    {
+        const QByteArray root = QFile::encodeName(m_env->root());
+        const QByteArray folder = root + "/jobs\xFF";
+        const QByteArray out = root + "/out\xE9";
+        const QByteArray file = folder + "/a\xFF.qpj";
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        QCOMPARE(::mkdir(out.constData(), 0755), 0);
+        const auto removeRaw = qScopeGuard([&] {
+            ::unlink(file.constData());
+            ::rmdir(folder.constData());
+            ::rmdir(out.constData());
+        });
+        QByteArray text = fixture(QStringLiteral("worked_example.qpj"));
+        text.replace("*Output Folder: /out.", QByteArray("*Output Folder: " + out + '.'));
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, text.constData(), size_t(text.size())), ssize_t(text.size()));
+        ::close(fd);
+
+        const QString path = FileNames::decodeName(file);
+        QCOMPARE(openJob(path), 1);
+        ui().clear();
+        QCOMPARE(job(1).title(), path);
+        QCOMPARE(job(1).outputFolder, FileNames::decodeName(out));
+        job(1).owner = QStringLiteral("new owner");
+        m_env->documents().record(1)->markChanged();
+        QVERIFY(m_env->flows().save(1));
+        QCOMPARE(shownKinds(), QStringList());
+        QFile reading(FileNames::ioPath(path));
+        QVERIFY(reading.open(QIODevice::ReadOnly));
+        const QByteArray saved = reading.readAll();
+        QVERIFY(saved.startsWith("*Creator/owner: new owner.\r\n"));
+        QVERIFY(saved.contains(QByteArray("\r\n*Output Folder: " + out + ".\r\n")));
     }
 
     // The authentication string stands in for the publishing password: a job file that holds

@@ -3,6 +3,7 @@
 #include "DataSession.h"
 #include "Dataset.h"
 #include "Expression.h"
+#include "FileNames.h"
 #include "OutputDocument.h"
 #include "StatsApplication.h"
 #include "SyntaxEngine.h"
@@ -509,6 +510,10 @@ void TestDarerurData::tableItemsKeepFullPrecision()
                                                      "a. note\n"));
     const QString html = doc.toHtml();
     QVERIFY(html.contains(QStringLiteral("<caption>T &lt;1&gt;</caption>")));
+    // A picture whose name is not UTF-8 is linked by its bytes.
+    doc.add(OutputItem::Chart, QStringLiteral("c"));
+    QVERIFY(doc.toHtml(true, {FileNames::decodeName("a b\xFF\xC3\xA9.png")})
+                .contains(QStringLiteral("<img src=\"a%20b%FF%C3%A9.png\"")));
     QVERIFY(html.contains(QStringLiteral("<th colspan=\"2\">g</th>")));
     QVERIFY(html.contains(
         QStringLiteral("<th scope=\"row\">r1</th><td style=\"text-align:right\">0.30</td>")));

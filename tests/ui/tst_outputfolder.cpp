@@ -1,3 +1,4 @@
+#include "FileNames.h"
 #include "FolderBrowser.h"
 #include "frmcreatedir.h"
 #include "frmOutputFolder.h"
@@ -17,6 +18,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // Opens the folder of the list entry with that path, as a double click or Enter does.
@@ -54,6 +58,7 @@ private Q_SLOTS:
     void opensOnTheJobsFolder();
     void foldersListedAboveAndBelow();
     void okWritesTheFolder();
+    void folderNamedByBytesIsChosen();
     void refusedFolderGoesBackToWhereTheChooserOpened_data();
     void refusedFolderGoesBackToWhereTheChooserOpened();
     void unreadableDrive();
@@ -159,6 +164,29 @@ void TestOutputFolder::okWritesTheFolder()
     QVERIFY(JobDialogs::chooseOutputFolder(job, nullptr));
     QCOMPARE(job.outputFolder, work() + QStringLiteral("/out"));
     QVERIFY(m_env->documents().record(m_number)->isChanged());
+    QVERIFY(m_env->interaction().shown().isEmpty());
+}
+
+// A folder whose name is not UTF-8 is listed readably and chosen by its very bytes.
+void TestOutputFolder::folderNamedByBytesIsChosen()
+{
+    const QByteArray raw = QFile::encodeName(work()) + "/b\xFF";
+    QCOMPARE(::mkdir(raw.constData(), 0755), 0);
+    const auto removeRaw = qScopeGuard([&raw] { ::rmdir(raw.constData()); });
+    const QString folder = FileNames::decodeName(raw);
+    JobDocument &job = makeJob(work());
+    QString shown;
+    driveNextModal([&](QWidget *modal) {
+        auto *list = child<QListWidget>(modal, "Directories");
+        const QList<QListWidgetItem *> items =
+            list->findItems(QStringLiteral("b\uFFFD"), Qt::MatchEndsWith);
+        shown = items.size() == 1 ? items.first()->data(Qt::UserRole).toString() : QString();
+        openFolder(modal, folder);
+        QTest::mouseClick(child<QPushButton>(modal, "cmdOk"), Qt::LeftButton);
+    });
+    QVERIFY(JobDialogs::chooseOutputFolder(job, nullptr));
+    QCOMPARE(shown, folder);
+    QCOMPARE(FileNames::encodeName(job.outputFolder), raw);
     QVERIFY(m_env->interaction().shown().isEmpty());
 }
 

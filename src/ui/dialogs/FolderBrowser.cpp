@@ -1,5 +1,7 @@
 #include "FolderBrowser.h"
 
+#include "FileNames.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <sys/stat.h>
 
 QStringList FolderBrowser::drives()
@@ -43,7 +46,7 @@ QString FolderBrowser::normalized(const QString &folder)
 QString FolderBrowser::nearestExisting(const QString &folder)
 {
     QString path = normalized(folder);
-    while (!QFileInfo(path).isDir() && path != QLatin1String("/"))
+    while (!QFileInfo(FileNames::ioPath(path)).isDir() && path != QLatin1String("/"))
         path = QFileInfo(path).path();
     return path;
 }
@@ -63,8 +66,20 @@ QStringList FolderBrowser::ancestors(const QString &folder)
 
 QStringList FolderBrowser::subfolders(const QString &folder)
 {
+    // Listed by their bytes: the toolkit's listing would lose a name that is not UTF-8.
+    const QByteArray bytes = FileNames::encodeName(folder);
+    QStringList names;
+    if (DIR *dir = ::opendir(bytes.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            struct stat info;
+            if (entry->d_name[0] != '.' &&
+                ::stat(QByteArray(bytes + '/' + entry->d_name).constData(), &info) == 0 &&
+                S_ISDIR(info.st_mode))
+                names.append(FileNames::decodeName(entry->d_name));
+        }
+        ::closedir(dir);
+    }
     const QDir dir(folder);
-    QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(names.begin(), names.end(), collator);
@@ -83,7 +98,7 @@ bool FolderBrowser::createFolder(const QString &parent, const QString &name, QSt
         path += QLatin1Char('/');
     path += name + QLatin1Char('/');
     // The name goes to the system as typed: no cleaning, so blanks and dots stay.
-    if (name.isEmpty() || ::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
+    if (name.isEmpty() || ::mkdir(FileNames::encodeName(path).constData(), 0777) != 0) {
         if (error)
             *error = name.isEmpty() ? qt_error_string(ENOENT) : qt_error_string(errno);
         return false;

@@ -3,6 +3,7 @@
 #include "NamedComboBoxAccessible.h"
 
 #include "FileChecks.h"
+#include "FileNames.h"
 #include "FolderBrowser.h"
 #include "FormSetup.h"
 #include "frmcreatedir.h"
@@ -113,7 +114,7 @@ void frmOutputFolder::setFolder(const QString &folder)
 {
     m_path = FolderBrowser::nearestExisting(folder);
     showDrive(FolderBrowser::driveOf(m_path));
-    lblPath->setText(m_path);
+    lblPath->setText(FileNames::readable(m_path));
 
     Directories->clear();
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
@@ -122,18 +123,20 @@ void frmOutputFolder::setFolder(const QString &folder)
     int depth = 0;
     for (const QString &path : above) {
         const QString name = path == QLatin1String("/") ? path : QFileInfo(path).fileName();
-        auto *item = new QListWidgetItem(open, QString(2 * depth++, QLatin1Char(' ')) + name);
+        auto *item = new QListWidgetItem(open, QString(2 * depth++, QLatin1Char(' ')) +
+                                                   FileNames::readable(name));
         item->setData(Qt::UserRole, path);
-        item->setToolTip(path);
+        item->setToolTip(FileNames::readable(path));
         Directories->addItem(item);
     }
     Directories->setCurrentRow(Directories->count() - 1);
     const QStringList below = FolderBrowser::subfolders(m_path);
     for (const QString &path : below) {
-        auto *item = new QListWidgetItem(closed, QString(2 * depth, QLatin1Char(' ')) +
-                                                     QFileInfo(path).fileName());
+        auto *item =
+            new QListWidgetItem(closed, QString(2 * depth, QLatin1Char(' ')) +
+                                            FileNames::readable(QFileInfo(path).fileName()));
         item->setData(Qt::UserRole, path);
-        item->setToolTip(path);
+        item->setToolTip(FileNames::readable(path));
         Directories->addItem(item);
     }
 }

@@ -3,6 +3,7 @@
 #include "DocumentFlows.h"
 #include "EditButtons.h"
 #include "FileChecks.h"
+#include "FileNames.h"
 #include "FormSetup.h"
 #include "Interaction.h"
 #include "JobDialogs.h"
@@ -117,7 +118,9 @@ frmProject::frmProject(JobDocument *record, const JobWindowServices &services, Q
     bindMenus();
     if (m_record) {
         m_record->setView(this);
-        connect(m_record, &JobDocument::titleChanged, this, &QWidget::setWindowTitle);
+        // A job file whose name is not UTF-8 shows its odd bytes as replacement characters.
+        connect(m_record, &JobDocument::titleChanged, this,
+                [this](const QString &title) { setWindowTitle(FileNames::readable(title)); });
     }
     refreshFromRecord();
 }
@@ -359,7 +362,7 @@ void frmProject::refreshFromRecord()
         return;
     JobWindowForm &f = m_form;
     m_refreshing = true;
-    setWindowTitle(m_record->title());
+    setWindowTitle(FileNames::readable(m_record->title()));
     if (f.owner->text() != m_record->owner)
         f.owner->setText(m_record->owner);
     const int selected = f.syntaxfilenames->currentRow();
