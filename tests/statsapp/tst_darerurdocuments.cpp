@@ -1,10 +1,12 @@
 #include "DocumentExporter.h"
 #include "DocumentPrinter.h"
 #include "OutputDocument.h"
+#include "RtfWriter.h"
 #include "SpreadsheetWriter.h"
 #include "StatsApplication.h"
 #include "TestEnvironment.h"
 
+#include <cctype>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
@@ -52,12 +54,96 @@ OutputDocument tableDocument(int rows)
     return doc;
 }
 
+// What a reader takes from an RTF file: the table rows (a header row's texts start "H:", cells
+// joined by "|"), the right edges of each row's cells, and the texts of the other paragraphs.
+struct ParsedRtf
+{
+    QString error;
+    QStringList rows;
+    QList<QList<int>> edges;
+    QStringList paragraphs;
+};
+
+ParsedRtf parseRtf(const QByteArray &data)
+{
+    ParsedRtf parsed;
+    int depth = 0;
+    bool header = false;
+    QList<int> edges;
+    QStringList cells;
+    QString text;
+    for (qsizetype i = 0; i < data.size() && parsed.error.isEmpty(); ++i) {
+        const char c = data.at(i);
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (--depth < 0)
+                parsed.error = QStringLiteral("a brace closes what was not opened");
+        } else if (c == '\\' && i + 1 < data.size() && !std::isalpha(data.at(i + 1))) {
+            text += QLatin1Char(data.at(++i));
+        } else if (c == '\\') {
+            qsizetype end = i + 1;
+            while (end < data.size() && std::isalpha(data.at(end)))
+                ++end;
+            const QByteArray word = data.mid(i + 1, end - i - 1);
+            const qsizetype digits = end;
+            while (end < data.size() && (std::isdigit(data.at(end)) || data.at(end) == '-'))
+                ++end;
+            const int number = data.mid(digits, end - digits).toInt();
+            if (end < data.size() && data.at(end) == ' ')
+                ++end;
+            i = end - 1;
+            if (word == "u") {
+                text += QChar(char16_t(number));
+                ++i; // the replacement character for readers without Unicode
+            } else if (word == "pict" || word == "fonttbl" || word == "colortbl") {
+                // Pictures and tables of fonts and colours hold no text: skip their groups.
+                const int inside = depth;
+                while (depth >= inside && ++i < data.size())
+                    depth += data.at(i) == '{' ? 1 : data.at(i) == '}' ? -1 : 0;
+            } else if (word == "trowd") {
+                header = false;
+                edges.clear();
+                cells.clear();
+                text.clear();
+            } else if (word == "trhdr") {
+                header = true;
+            } else if (word == "cellx") {
+                edges.append(number);
+            } else if (word == "cell") {
+                cells.append(text);
+                text.clear();
+            } else if (word == "row") {
+                if (cells.size() != edges.size())
+                    parsed.error = QStringLiteral("%1 cells in a row of %2 cell edges")
+                                       .arg(cells.size())
+                                       .arg(edges.size());
+                parsed.rows.append((header ? QStringLiteral("H:") : QString()) +
+                                   cells.join(QLatin1Char('|')));
+                parsed.edges.append(edges);
+            } else if (word == "par") {
+                parsed.paragraphs.append(text);
+                text.clear();
+            } else if (word == "line") {
+                text += QLatin1Char('\n');
+            }
+        } else if (c != '\r' && c != '\n') {
+            text += QLatin1Char(c);
+        }
+    }
+    if (parsed.error.isEmpty() && depth != 0)
+        parsed.error = QStringLiteral("%1 braces left open").arg(depth);
+    return parsed;
+}
+
 QString program(const QString &name)
 {
     return qEnvironmentVariable("QORV_PROGRAM_DIR") + QLatin1Char('/') + name;
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(OutputTable)
 
 class TestDarerurDocuments : public QObject
 {
@@ -68,6 +154,8 @@ private Q_SLOTS:
     void exportsEachFileType();
     void officePackagesHoldTables_data();
     void officePackagesHoldTables();
+    void rtfTables_data();
+    void rtfTables();
     void sheetNames();
     void exportFailures();
     void viewerDocumentRoundTrip();
@@ -203,6 +291,117 @@ void TestDarerurDocuments::officePackagesHoldTables()
                          QString::number(pictures)});
     QVERIFY(check.waitForFinished(60000));
     QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput().constData());
+}
+
+void TestDarerurDocuments::rtfTables_data()
+{
+    QTest::addColumn<OutputTable>("table");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("titles"); // one a part
+    QTest::addColumn<bool>("fits");          // within the page's text width
+
+    OutputTable one;
+    one.title = QStringLiteral("Units {by} \\ région");
+    one.corner = QStringLiteral("Region");
+    one.columns = {QStringLiteral("Count"), QStringLiteral("Percent")};
+    one.addRow({QStringLiteral("North")},
+               {TableCell::number(12, 0), TableCell::number(37.5, 1, QStringLiteral("%"))});
+    one.addRow({QStringLiteral("Süd 東京")},
+               {TableCell::number(std::nan(""), 0), TableCell::textCell(QStringLiteral("n/a"))});
+    one.footnotes = {QStringLiteral("Weighted.")};
+    QTest::newRow("one header level, escapes, missing and text cells")
+        << one
+        << QStringList{QStringLiteral("H:Region|Count|Percent"), QStringLiteral("North|12|37.5%"),
+                       QStringLiteral("Süd 東京|.|n/a")}
+        << QStringList{one.title} << true;
+
+    // The corner stands over both header rows; the group leaves the last column ungrouped.
+    OutputTable two = *tableDocument(3).items.at(1).table;
+    two.columnGroups = {{QStringLiteral("Region"), 2}};
+    QTest::newRow("two header levels, two row header columns, a spanning header")
+        << two
+        << QStringList{QStringLiteral("H:Product|Region|"), QStringLiteral("H:|North|South|Share"),
+                       QStringLiteral("Item 0|Mean|0.25|0.000|0.0%"),
+                       QStringLiteral("|Count|1.25|.|33.3%"),
+                       QStringLiteral("Item 1|Mean|2.25|0.000|n/a")}
+        << QStringList{two.title} << true;
+
+    OutputTable bare;
+    bare.title = QStringLiteral("No row headers");
+    bare.rowHeaderColumns = 0;
+    bare.columns = {QStringLiteral("A very long column header that a reader wraps twice over "
+                                   "because it is far longer than forty characters"),
+                    QStringLiteral("B")};
+    bare.addRow({}, {TableCell::number(1, 0), TableCell::number(2, 0)});
+    QTest::newRow("no row header columns")
+        << bare
+        << QStringList{QStringLiteral("H:") + bare.columns.join(u'|'), QStringLiteral("1|2")}
+        << QStringList{bare.title} << true;
+
+    // A row holds at most 63 cells: the table goes on in a second one with the row headers.
+    OutputTable wide;
+    wide.title = QStringLiteral("Wide");
+    wide.corner = QStringLiteral("Case");
+    QList<TableCell> values;
+    for (int c = 1; c <= 70; ++c) {
+        wide.columns.append(QStringLiteral("V%1").arg(c));
+        values.append(TableCell::number(c, 0));
+    }
+    wide.columnGroups = {{QStringLiteral("Spanning the cut"), 70}};
+    wide.addRow({QStringLiteral("Row")}, values);
+    QStringList rows;
+    for (const auto &[first, last] : {std::pair{1, 62}, {63, 70}}) {
+        QStringList head{QStringLiteral("H:Case")}, cells{QStringLiteral("Row")};
+        for (int c = first; c <= last; ++c) {
+            head.append(QStringLiteral("V%1").arg(c));
+            cells.append(QString::number(c));
+        }
+        rows << QStringLiteral("H:Case|Spanning the cut")
+             << QStringLiteral("H:|") + head.mid(1).join(u'|') << cells.join(u'|');
+    }
+    QTest::newRow("wider than a row holds")
+        << wide << rows << QStringList{QStringLiteral("Wide"), QStringLiteral("Wide (continued)")}
+        << false;
+}
+
+// The RTF of a table, read back as a word processor reads it: one row of cells per table row,
+// header rows marked to repeat, cell texts as shown, edges increasing within the page.
+void TestDarerurDocuments::rtfTables()
+{
+    QFETCH(OutputTable, table);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, titles);
+    QFETCH(bool, fits);
+    TestEnvironment env;
+    OutputDocument doc = tableDocument(1);
+    doc.items.remove(1, 2);
+    doc.addTable(table);
+    QString written;
+    QString error;
+    QVERIFY2(DocumentExporter::exportDocument(doc, env.path(QStringLiteral("tables")), 3, true,
+                                              &written, &error),
+             qPrintable(error));
+    const QByteArray data = TestEnvironment::readFile(written);
+    QCOMPARE(data.count("\\pngblip"), 1);
+    const ParsedRtf rtf = parseRtf(data);
+    QVERIFY2(rtf.error.isEmpty(), qPrintable(rtf.error));
+    QCOMPARE(rtf.rows, rows);
+    for (const QList<int> &edges : rtf.edges) {
+        QVERIFY(edges.size() <= RtfWriter::MaxCells);
+        for (qsizetype i = 0; i < edges.size(); ++i)
+            QVERIFY(edges.at(i) > (i > 0 ? edges.at(i - 1) : 0));
+        if (fits)
+            QVERIFY2(edges.last() <= RtfWriter::TextWidth,
+                     qPrintable(QString::number(edges.last())));
+    }
+    // The title above each part, the footnotes below the last.
+    QStringList expected{QStringLiteral("Sales by product")};
+    expected += titles;
+    for (int i = 0; i < table.footnotes.size(); ++i)
+        expected.append(QStringLiteral("%1. %2").arg(QChar(u'a' + i)).arg(table.footnotes.at(i)));
+    QStringList shown = rtf.paragraphs;
+    shown.removeAll(QString());
+    QCOMPARE(shown, expected);
 }
 
 void TestDarerurDocuments::sheetNames()
