@@ -16,6 +16,8 @@ constexpr int Gap = 72;            // space on either side of a cell's text
 constexpr int Slack = 60;
 constexpr int LongestLine = 40;
 constexpr int NarrowestColumn = 4 * CharWidth + 2 * Gap + Slack;
+// Texts may wrap down to this width; numbers never wrap.
+constexpr int NarrowestText = 10 * CharWidth + 2 * Gap + Slack;
 
 // The colour table's entries.
 constexpr int HeaderShade = 3;
@@ -30,32 +32,49 @@ int textWidth(const QString &text, bool bold = false)
            2 * Gap + Slack;
 }
 
-// Widths that fit the text width where they can: the widest columns give up what is too much,
-// so that short numbers keep their width and long labels wrap. No column goes below the
-// narrowest width, which may leave a table of many columns wider than the page.
-QList<int> fitted(QList<int> widths)
+// A column's width with its texts on one line, and the least it takes: its numbers on one
+// line, its texts wrapped to a few words.
+struct Width
 {
-    qint64 total = 0;
-    for (const int w : widths)
-        total += w;
-    if (total <= RtfWriter::TextWidth)
-        return widths;
-    QList<int> sorted = widths;
-    std::sort(sorted.begin(), sorted.end());
-    qint64 left = RtfWriter::TextWidth;
-    qint64 cap = NarrowestColumn;
-    for (qsizetype i = 0; i < sorted.size(); ++i) {
-        const qsizetype rest = sorted.size() - i;
-        if (qint64(sorted.at(i)) * rest >= left) {
-            cap = left / rest;
-            break;
-        }
-        left -= sorted.at(i);
+    int natural = NarrowestColumn / 2;
+    int least = NarrowestColumn / 2;
+};
+
+// Widths that fit the text width where they can: the widest columns give up what is too much,
+// so that short columns keep their width and long labels wrap.
+QList<int> fitted(const QList<Width> &columns)
+{
+    qint64 natural = 0;
+    int widest = 0;
+    for (const Width &w : columns) {
+        natural += w.natural;
+        widest = qMax(widest, w.natural);
     }
-    cap = qMax<qint64>(cap, NarrowestColumn);
-    for (int &w : widths)
-        w = int(qMin<qint64>(w, cap));
-    return widths;
+    auto capped = [&columns](int cap) {
+        QList<int> widths;
+        for (const Width &w : columns)
+            widths.append(qMax(w.least, qMin(w.natural, cap)));
+        return widths;
+    };
+    auto total = [](const QList<int> &widths) {
+        qint64 sum = 0;
+        for (const int w : widths)
+            sum += w;
+        return sum;
+    };
+    if (natural <= RtfWriter::TextWidth)
+        return capped(widest);
+    // The greatest cap that fits; the total grows with the cap.
+    int low = 0;
+    int high = widest;
+    while (low < high) {
+        const int mid = low + (high - low + 1) / 2;
+        if (total(capped(mid)) <= RtfWriter::TextWidth)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return capped(low);
 }
 
 struct Cell
@@ -105,13 +124,13 @@ void appendRow(QByteArray &out, const QList<Cell> &cells, bool header)
 }
 
 // The columns [first, last) of a table, with all its row header columns, as one RTF table.
-void appendPart(QByteArray &out, const OutputTable &t, const QList<int> &allWidths, int first,
+void appendPart(QByteArray &out, const OutputTable &t, const QList<Width> &allWidths, int first,
                 int last, bool continued)
 {
     const int hc = qMax(0, t.rowHeaderColumns);
-    QList<int> widths = allWidths.mid(0, hc);
-    widths += allWidths.mid(hc + first, last - first);
-    widths = fitted(widths);
+    QList<Width> part = allWidths.mid(0, hc);
+    part += allWidths.mid(hc + first, last - first);
+    const QList<int> widths = fitted(part);
     QList<int> edges;
     int x = 0;
     for (const int w : widths)
@@ -201,37 +220,48 @@ QByteArray RtfWriter::table(const OutputTable &t)
 {
     const int hc = qMax(0, t.rowHeaderColumns);
     const int nc = int(t.columns.size());
-    QList<int> widths(hc + nc, NarrowestColumn / 2);
-    auto note = [&widths](int c, const QString &text, bool bold = false) {
-        widths[c] = qMax(widths[c], textWidth(text, bold));
+    QList<Width> widths(hc + nc);
+    auto note = [&widths](int c, const QString &text, bool bold, bool wraps) {
+        const int w = textWidth(text, bold);
+        widths[c].natural = qMax(widths[c].natural, w);
+        widths[c].least = qMax(widths[c].least, wraps ? qMin(w, NarrowestText) : w);
     };
     if (hc > 0)
-        note(0, t.corner, true);
+        note(0, t.corner, true, true);
     for (int c = 0; c < nc; ++c)
-        note(hc + c, t.columns.at(c), true);
+        note(hc + c, t.columns.at(c), true, true);
     for (const OutputTable::Row &row : t.rows) {
         for (int k = 0; k < hc && k < row.headers.size(); ++k)
-            note(k, row.headers.at(k));
+            note(k, row.headers.at(k), false, true);
         for (int c = 0; c < nc && c < row.cells.size(); ++c)
-            note(hc + c, row.cells.at(c).display());
+            note(hc + c, row.cells.at(c).display(), false, row.cells.at(c).kind == TableCell::Text);
     }
     // A group header wider than its columns widens the last of them.
     int start = 0;
     for (const OutputTable::HeaderGroup &g : t.columnGroups) {
         int sum = 0;
         for (int c = start; c < start + g.span && c < nc; ++c)
-            sum += widths.at(hc + c);
+            sum += widths.at(hc + c).natural;
         const int last = qMin(start + g.span, nc) - 1;
         if (last >= start && textWidth(g.text, true) > sum)
-            widths[hc + last] += textWidth(g.text, true) - sum;
+            widths[hc + last].natural += textWidth(g.text, true) - sum;
         start += g.span;
     }
 
     QByteArray out;
-    const int perPart = qMax(1, MaxCells - hc);
+    // A table that does not fit the page even with its columns at their least goes on in
+    // further tables of the columns that fit, each with the row headers.
+    int headers = 0;
+    for (int k = 0; k < hc; ++k)
+        headers += widths.at(k).least;
     int first = 0;
     do {
-        const int last = qMin(nc, first + perPart);
+        int last = first + 1;
+        int used = headers + (nc > 0 ? widths.at(hc + first).least : 0);
+        while (last < nc && last - first < MaxCells - hc &&
+               used + widths.at(hc + last).least <= TextWidth)
+            used += widths.at(hc + last++).least;
+        last = qMin(last, nc);
         appendPart(out, t, widths, first, last, first > 0);
         first = last;
     } while (first < nc);

@@ -156,6 +156,7 @@ private Q_SLOTS:
     void officePackagesHoldTables();
     void rtfTables_data();
     void rtfTables();
+    void rtfWideTable();
     void sheetNames();
     void exportFailures();
     void viewerDocumentRoundTrip();
@@ -297,8 +298,6 @@ void TestDarerurDocuments::rtfTables_data()
 {
     QTest::addColumn<OutputTable>("table");
     QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QStringList>("titles"); // one a part
-    QTest::addColumn<bool>("fits");          // within the page's text width
 
     OutputTable one;
     one.title = QStringLiteral("Units {by} \\ région");
@@ -312,8 +311,7 @@ void TestDarerurDocuments::rtfTables_data()
     QTest::newRow("one header level, escapes, missing and text cells")
         << one
         << QStringList{QStringLiteral("H:Region|Count|Percent"), QStringLiteral("North|12|37.5%"),
-                       QStringLiteral("Süd 東京|.|n/a")}
-        << QStringList{one.title} << true;
+                       QStringLiteral("Süd 東京|.|n/a")};
 
     // The corner stands over both header rows; the group leaves the last column ungrouped.
     OutputTable two = *tableDocument(3).items.at(1).table;
@@ -323,8 +321,7 @@ void TestDarerurDocuments::rtfTables_data()
         << QStringList{QStringLiteral("H:Product|Region|"), QStringLiteral("H:|North|South|Share"),
                        QStringLiteral("Item 0|Mean|0.25|0.000|0.0%"),
                        QStringLiteral("|Count|1.25|.|33.3%"),
-                       QStringLiteral("Item 1|Mean|2.25|0.000|n/a")}
-        << QStringList{two.title} << true;
+                       QStringLiteral("Item 1|Mean|2.25|0.000|n/a")};
 
     OutputTable bare;
     bare.title = QStringLiteral("No row headers");
@@ -335,43 +332,15 @@ void TestDarerurDocuments::rtfTables_data()
     bare.addRow({}, {TableCell::number(1, 0), TableCell::number(2, 0)});
     QTest::newRow("no row header columns")
         << bare
-        << QStringList{QStringLiteral("H:") + bare.columns.join(u'|'), QStringLiteral("1|2")}
-        << QStringList{bare.title} << true;
-
-    // A row holds at most 63 cells: the table goes on in a second one with the row headers.
-    OutputTable wide;
-    wide.title = QStringLiteral("Wide");
-    wide.corner = QStringLiteral("Case");
-    QList<TableCell> values;
-    for (int c = 1; c <= 70; ++c) {
-        wide.columns.append(QStringLiteral("V%1").arg(c));
-        values.append(TableCell::number(c, 0));
-    }
-    wide.columnGroups = {{QStringLiteral("Spanning the cut"), 70}};
-    wide.addRow({QStringLiteral("Row")}, values);
-    QStringList rows;
-    for (const auto &[first, last] : {std::pair{1, 62}, {63, 70}}) {
-        QStringList head{QStringLiteral("H:Case")}, cells{QStringLiteral("Row")};
-        for (int c = first; c <= last; ++c) {
-            head.append(QStringLiteral("V%1").arg(c));
-            cells.append(QString::number(c));
-        }
-        rows << QStringLiteral("H:Case|Spanning the cut")
-             << QStringLiteral("H:|") + head.mid(1).join(u'|') << cells.join(u'|');
-    }
-    QTest::newRow("wider than a row holds")
-        << wide << rows << QStringList{QStringLiteral("Wide"), QStringLiteral("Wide (continued)")}
-        << false;
+        << QStringList{QStringLiteral("H:") + bare.columns.join(u'|'), QStringLiteral("1|2")};
 }
 
-// The RTF of a table, read back as a word processor reads it: one row of cells per table row,
-// header rows marked to repeat, cell texts as shown, edges increasing within the page.
-void TestDarerurDocuments::rtfTables()
+namespace {
+
+// Exports the table between a title and a chart as RTF and reads it back, checking that every
+// row has as many cells as cell edges, edges increasing within the page's text width.
+void exportAndReadRtf(const OutputTable &table, ParsedRtf *rtf)
 {
-    QFETCH(OutputTable, table);
-    QFETCH(QStringList, rows);
-    QFETCH(QStringList, titles);
-    QFETCH(bool, fits);
     TestEnvironment env;
     OutputDocument doc = tableDocument(1);
     doc.items.remove(1, 2);
@@ -383,25 +352,78 @@ void TestDarerurDocuments::rtfTables()
              qPrintable(error));
     const QByteArray data = TestEnvironment::readFile(written);
     QCOMPARE(data.count("\\pngblip"), 1);
-    const ParsedRtf rtf = parseRtf(data);
-    QVERIFY2(rtf.error.isEmpty(), qPrintable(rtf.error));
-    QCOMPARE(rtf.rows, rows);
-    for (const QList<int> &edges : rtf.edges) {
+    *rtf = parseRtf(data);
+    QVERIFY2(rtf->error.isEmpty(), qPrintable(rtf->error));
+    for (const QList<int> &edges : rtf->edges) {
         QVERIFY(edges.size() <= RtfWriter::MaxCells);
         for (qsizetype i = 0; i < edges.size(); ++i)
             QVERIFY(edges.at(i) > (i > 0 ? edges.at(i - 1) : 0));
-        if (fits)
-            QVERIFY2(edges.last() <= RtfWriter::TextWidth,
-                     qPrintable(QString::number(edges.last())));
+        QVERIFY2(edges.last() <= RtfWriter::TextWidth, qPrintable(QString::number(edges.last())));
     }
-    // The title above each part, the footnotes below the last.
-    QStringList expected{QStringLiteral("Sales by product")};
-    expected += titles;
+    rtf->paragraphs.removeAll(QString());
+}
+
+} // namespace
+
+// The RTF of a table as a word processor reads it: one row of cells per table row, header rows
+// marked to repeat, cell texts as shown, the title above and the footnotes below.
+void TestDarerurDocuments::rtfTables()
+{
+    QFETCH(OutputTable, table);
+    QFETCH(QStringList, rows);
+    ParsedRtf rtf;
+    exportAndReadRtf(table, &rtf);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(rtf.rows, rows);
+    QStringList expected{QStringLiteral("Sales by product"), table.title};
     for (int i = 0; i < table.footnotes.size(); ++i)
         expected.append(QStringLiteral("%1. %2").arg(QChar(u'a' + i)).arg(table.footnotes.at(i)));
-    QStringList shown = rtf.paragraphs;
-    shown.removeAll(QString());
-    QCOMPARE(shown, expected);
+    QCOMPARE(rtf.paragraphs, expected);
+}
+
+// A table too wide for the page goes on in further tables of the columns that fit, each with
+// the row headers and its part of a header spanning the cut.
+void TestDarerurDocuments::rtfWideTable()
+{
+    OutputTable wide;
+    wide.title = QStringLiteral("Wide");
+    wide.corner = QStringLiteral("Case");
+    QList<TableCell> values;
+    for (int c = 1; c <= 70; ++c) {
+        wide.columns.append(QStringLiteral("V%1").arg(c));
+        values.append(TableCell::number(c, 0));
+    }
+    wide.columnGroups = {{QStringLiteral("Spanning the cut"), 70}};
+    wide.addRow({QStringLiteral("Row")}, values);
+    ParsedRtf rtf;
+    exportAndReadRtf(wide, &rtf);
+    if (QTest::currentTestFailed())
+        return;
+    const qsizetype parts = rtf.rows.size() / 3;
+    QVERIFY(parts > 1);
+    QCOMPARE(rtf.rows.size(), parts * 3);
+    QStringList expectedTitles{QStringLiteral("Sales by product"), QStringLiteral("Wide")};
+    QStringList shownValues;
+    for (qsizetype p = 0; p < parts; ++p) {
+        if (p > 0)
+            expectedTitles.append(QStringLiteral("Wide (continued)"));
+        QCOMPARE(rtf.rows.at(3 * p), QStringLiteral("H:Case|Spanning the cut"));
+        const QStringList head = rtf.rows.at(3 * p + 1).split(u'|');
+        const QStringList body = rtf.rows.at(3 * p + 2).split(u'|');
+        QCOMPARE(head.first(), QStringLiteral("H:"));
+        QCOMPARE(body.first(), QStringLiteral("Row"));
+        QCOMPARE(head.size(), body.size());
+        for (qsizetype c = 1; c < body.size(); ++c) {
+            QCOMPARE(head.at(c), QStringLiteral("V") + body.at(c));
+            shownValues.append(body.at(c));
+        }
+    }
+    QStringList allValues;
+    for (int c = 1; c <= 70; ++c)
+        allValues.append(QString::number(c));
+    QCOMPARE(shownValues, allValues);
+    QCOMPARE(rtf.paragraphs, expectedTitles);
 }
 
 void TestDarerurDocuments::sheetNames()
