@@ -223,10 +223,23 @@ void TestExampleExports::exampleJob()
         QCOMPARE(text.count(QStringLiteral("\r\nChart: ")), charts ? Charts : 0);
         QVERIFY(text.contains(QStringLiteral("Valid N (listwise)")));
         break;
-    case 3:
+    case 3: {
         QVERIFY(data.startsWith("{\\rtf1"));
         QCOMPARE(data.count("\\pngblip"), charts ? Charts : 0);
+        // Every table as an RTF table: its header rows marked to repeat, a row per table row.
+        qsizetype headerRows = 0;
+        qsizetype rows = 0;
+        for (const OutputItem &item : viewer.items) {
+            if (item.table) {
+                headerRows += item.table->columnGroups.isEmpty() ? 1 : 2;
+                rows += item.table->rows.size();
+            }
+        }
+        QVERIFY(headerRows >= 5);
+        QCOMPARE(data.count("\\trhdr"), headerRows);
+        QCOMPARE(data.count("\\row\r\n"), headerRows + rows);
         break;
+    }
     default: {
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
         if (python.isEmpty())
