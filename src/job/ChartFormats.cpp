@@ -36,3 +36,10 @@ QString ChartFormats::defaultFormat()
         return {};
     return formats.at(index).trimmed();
 }
+
+QString ChartFormats::resolved(const QString &name)
+{
+    if (names().isEmpty() || isKnown(name))
+        return name;
+    return defaultFormat();
+}

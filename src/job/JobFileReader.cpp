@@ -287,8 +287,7 @@ bool Parser::run()
             m_job.outputFolder = restOf();
             break;
         case Chart:
-            m_job.strImgFileType =
-                ChartFormats::isKnown(restOf()) ? restOf() : ChartFormats::defaultFormat();
+            m_job.strImgFileType = ChartFormats::resolved(restOf());
             break;
         case FileFormat:
             if (!toInt16(restOf(), &m_job.intExpFileType))

@@ -1,5 +1,6 @@
 #include "OutputProcessor.h"
 
+#include "ChartFormats.h"
 #include "JobDocument.h"
 
 namespace {
@@ -76,8 +77,10 @@ CallResult OutputProcessor::process(AutoApplication &app, AutoOptions &options,
     if (!step(document.SaveAs(saved), QStringLiteral("Saving the output as %1").arg(saved)))
         return fatal;
 
-    if (!step(options.SetChartFormat(job.strImgFileType),
-              QStringLiteral("Setting the chart format")))
+    // The job was read before the run registered the application: its format is checked
+    // against the registered ones now.
+    const QString chartFormat = ChartFormats::resolved(job.strImgFileType);
+    if (!step(options.SetChartFormat(chartFormat), QStringLiteral("Setting the chart format")))
         return fatal;
 
     switch (job.intExportWhat) {
@@ -90,7 +93,7 @@ CallResult OutputProcessor::process(AutoApplication &app, AutoOptions &options,
             return fatal;
         break;
     case 2:
-        if (viewer && !step(document.ExportCharts(1, base, job.strImgFileType), exporting))
+        if (viewer && !step(document.ExportCharts(1, base, chartFormat), exporting))
             return fatal;
         break;
     default:

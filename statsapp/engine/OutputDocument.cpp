@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "FileNames.h"
+#include "RtfWriter.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -41,30 +42,6 @@ QString xmlEscaped(const QString &text)
         }
     }
     return out;
-}
-
-void appendRtfText(QByteArray &out, const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c == '\\' || c == '{' || c == '}') {
-            out += '\\';
-            out += char(c);
-        } else if (c == '\n') {
-            out += "\\line ";
-        } else if (c == '\r') {
-            continue;
-        } else if (c == '\t') {
-            out += "\\tab ";
-        } else if (c >= 0x20 && c < 0x80) {
-            out += char(c);
-        } else if (c < 0x20) {
-            out += ' ';
-        } else {
-            // \uN takes a signed 16-bit number; "?" is what readers without Unicode show.
-            out += "\\u" + QByteArray::number(qint16(c)) + '?';
-        }
-    }
 }
 
 } // namespace
@@ -281,53 +258,7 @@ QString OutputDocument::toHtml(bool charts, const QStringList &chartFiles) const
 
 QByteArray OutputDocument::toRtf(const QList<QByteArray> &chartPngs) const
 {
-    qsizetype chartNumber = 0;
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1"
-                     "{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier New;}}"
-                     "{\\colortbl;\\red0\\green0\\blue0;\\red176\\green0\\blue0;}\r\n";
-    for (const OutputItem &item : items) {
-        switch (item.kind) {
-        case OutputItem::Log:
-        case OutputItem::Table:
-            out += "{\\pard\\f1\\fs18 ";
-            break;
-        case OutputItem::Chart:
-            out += "{\\pard\\f0\\fs20\\i ";
-            break;
-        case OutputItem::Title:
-            out += "{\\pard\\f0\\fs28\\b ";
-            break;
-        case OutputItem::Text:
-            out += "{\\pard\\f0\\fs20 ";
-            break;
-        case OutputItem::Error:
-            out += "{\\pard\\f0\\fs20\\cf2 Error: ";
-            break;
-        }
-        if (item.kind == OutputItem::Chart) {
-            const qsizetype n = chartNumber++;
-            if (n < chartPngs.size() && !chartPngs.at(n).isEmpty()) {
-                // The picture's goal size is in twips: 15 to a pixel at 96 dpi.
-                out += "{\\pict\\pngblip\\picw" + QByteArray::number(OutputChart::Width) +
-                       "\\pich" + QByteArray::number(OutputChart::Height) + "\\picwgoal" +
-                       QByteArray::number(OutputChart::Width * 15) + "\\pichgoal" +
-                       QByteArray::number(OutputChart::Height * 15) + "\r\n";
-                const QByteArray hex = chartPngs.at(n).toHex();
-                for (qsizetype i = 0; i < hex.size(); i += 128)
-                    out += hex.mid(i, 128) + "\r\n";
-                out += "}\\par}\r\n";
-                continue;
-            }
-            appendRtfText(out, item.text + QLatin1String(": ") +
-                                   (item.chart ? item.chart->note() : QString()));
-            out += "\\par}\r\n";
-            continue;
-        }
-        appendRtfText(out, item.text);
-        out += "\\par}\r\n";
-    }
-    out += "}\r\n";
-    return out;
+    return RtfWriter::document(*this, chartPngs);
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)

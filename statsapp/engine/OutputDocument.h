@@ -83,8 +83,8 @@ public:
     QString toPlainText(bool charts = true) const; // lines end in CR LF
     QString toHtml(bool charts = true,
                    const QStringList &chartFiles = {}) const; // well-formed XHTML
-    // ASCII RTF with \u escapes. The n-th chart is chartPngs[n] as a picture when given,
-    // otherwise its title and note.
+    // ASCII RTF with \u escapes and tables as RTF tables (RtfWriter). The n-th chart is
+    // chartPngs[n] as a picture when given, otherwise its title and note.
     QByteArray toRtf(const QList<QByteArray> &chartPngs = {}) const;
 };
 

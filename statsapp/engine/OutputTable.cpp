@@ -47,28 +47,6 @@ QStringList fromStringArray(const QJsonValue &value)
     return out;
 }
 
-// The row header texts shown: a header repeats the one above it only when an outer one changed.
-QList<QStringList> shownRowHeaders(const OutputTable &t)
-{
-    QList<QStringList> shown;
-    for (int r = 0; r < t.rows.size(); ++r) {
-        QStringList h = t.rows.at(r).headers;
-        while (h.size() < t.rowHeaderColumns)
-            h.append(QString());
-        if (r > 0) {
-            const QStringList &above = t.rows.at(r - 1).headers;
-            for (int k = 0; k + 1 < h.size(); ++k) {
-                if (k < above.size() && above.at(k) == h.at(k))
-                    h[k].clear();
-                else
-                    break;
-            }
-        }
-        shown.append(h);
-    }
-    return shown;
-}
-
 } // namespace
 
 TableCell TableCell::number(double value, int decimals, const QString &suffix)
@@ -218,7 +196,7 @@ QString OutputTable::toText() const
     const int hc = rowHeaderColumns;
     const int nc = int(columns.size());
     QList<qsizetype> width(hc + nc, 0);
-    const QList<QStringList> shown = shownRowHeaders(*this);
+    const QList<QStringList> shown = shownRowHeaders();
     if (hc > 0)
         width[0] = corner.size();
     for (const QStringList &h : shown) {
@@ -306,6 +284,27 @@ QString OutputTable::toText() const
     return out;
 }
 
+QList<QStringList> OutputTable::shownRowHeaders() const
+{
+    QList<QStringList> shown;
+    for (int r = 0; r < rows.size(); ++r) {
+        QStringList h = rows.at(r).headers;
+        while (h.size() < rowHeaderColumns)
+            h.append(QString());
+        if (r > 0) {
+            const QStringList &above = rows.at(r - 1).headers;
+            for (int k = 0; k + 1 < h.size(); ++k) {
+                if (k < above.size() && above.at(k) == h.at(k))
+                    h[k].clear();
+                else
+                    break;
+            }
+        }
+        shown.append(h);
+    }
+    return shown;
+}
+
 QString OutputTable::toHtml() const
 {
     const int hc = rowHeaderColumns;
@@ -329,7 +328,7 @@ QString OutputTable::toHtml() const
     for (const QString &c : columns)
         out += QStringLiteral("<th>") + escaped(c) + QStringLiteral("</th>");
     out += QStringLiteral("</tr>\n</thead>\n<tbody>\n");
-    const QList<QStringList> shown = shownRowHeaders(*this);
+    const QList<QStringList> shown = shownRowHeaders();
     for (int r = 0; r < rows.size(); ++r) {
         out += QStringLiteral("<tr>");
         for (int k = 0; k < hc; ++k)

@@ -62,5 +62,8 @@ public:
     static bool fromJson(const QJsonObject &json, OutputTable *table, QString *error);
     QString toText() const; // aligned columns, lines end in LF
     QString toHtml() const; // an XHTML <table>
+    // The row header texts as shown, one list a row: a header that repeats the one above it
+    // is blank unless an outer one changed.
+    QList<QStringList> shownRowHeaders() const;
     bool operator==(const OutputTable &) const = default;
 };

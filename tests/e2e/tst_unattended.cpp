@@ -127,7 +127,7 @@ void TestUnattended::successfulLocalRun()
         QStringLiteral("Application.GetViewerDocument()"),
         QStringLiteral("ViewerDocument.SetVisible(false)"),
         QStringLiteral("ViewerDocument.SaveAs(%1)").arg(quoted(base + QStringLiteral(".qvo"))),
-        QStringLiteral("Options.SetChartFormat(\"\")"),
+        QStringLiteral("Options.SetChartFormat(\"Portable Network Graphics\")"),
         QStringLiteral("ViewerDocument.Close()"),
         QStringLiteral("Application.Quit()"),
     };
@@ -213,7 +213,8 @@ void TestUnattended::outputAndExport_data()
         << QStringList{QStringLiteral("ViewerDocument.ExportCharts")};
     QTest::newRow("viewer, charts only")
         << 0 << 2 << 0
-        << QStringList{QStringLiteral("ViewerDocument.ExportCharts(1, \"%BASE%\", \"\")")}
+        << QStringList{QStringLiteral(
+               "ViewerDocument.ExportCharts(1, \"%BASE%\", \"Portable Network Graphics\")")}
         << QStringList{QStringLiteral("ViewerDocument.Export(")};
     QTest::newRow("viewer, nothing")
         << 0 << 3 << 0 << QStringList{QStringLiteral("ViewerDocument.SaveAs")}
@@ -336,7 +337,7 @@ void TestUnattended::failures_data()
                w.server.fail(QStringLiteral("SaveAs"), 0x80070005u, QStringLiteral("disk says no"));
            })
         << "weekly.qvo failed (error 0x80070005: disk says no)."
-        << QStringList{QStringLiteral("Options.SetChartFormat(\"\")"),
+        << QStringList{QStringLiteral("Options.SetChartFormat(\"Portable Network Graphics\")"),
                        QStringLiteral("ViewerDocument.Close()"),
                        QStringLiteral("Application.Quit()")};
     QTest::newRow("generic failure while saving")

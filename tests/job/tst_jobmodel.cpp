@@ -176,6 +176,12 @@ private Q_SLOTS:
         QCOMPARE(ChartFormats::defaultFormat(), defaultFormat);
         QCOMPARE(ChartFormats::isKnown(QStringLiteral("Windows Metafile")), index != "none");
         QVERIFY(!ChartFormats::isKnown(QStringLiteral("windows metafile")));
+        // A job's format is kept when known, or while no formats are registered at all.
+        const QString unregistered = QStringLiteral("Scalable Vector Graphics");
+        QCOMPARE(ChartFormats::resolved(unregistered),
+                 index == "none" ? unregistered : defaultFormat);
+        QCOMPARE(ChartFormats::resolved(QStringLiteral("Windows Metafile")),
+                 QStringLiteral("Windows Metafile"));
     }
 
     void selectOutputType_data()

@@ -1,10 +1,12 @@
 #include "DocumentExporter.h"
 #include "DocumentPrinter.h"
 #include "OutputDocument.h"
+#include "RtfWriter.h"
 #include "SpreadsheetWriter.h"
 #include "StatsApplication.h"
 #include "TestEnvironment.h"
 
+#include <cctype>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
@@ -52,12 +54,96 @@ OutputDocument tableDocument(int rows)
     return doc;
 }
 
+// What a reader takes from an RTF file: the table rows (a header row's texts start "H:", cells
+// joined by "|"), the right edges of each row's cells, and the texts of the other paragraphs.
+struct ParsedRtf
+{
+    QString error;
+    QStringList rows;
+    QList<QList<int>> edges;
+    QStringList paragraphs;
+};
+
+ParsedRtf parseRtf(const QByteArray &data)
+{
+    ParsedRtf parsed;
+    int depth = 0;
+    bool header = false;
+    QList<int> edges;
+    QStringList cells;
+    QString text;
+    for (qsizetype i = 0; i < data.size() && parsed.error.isEmpty(); ++i) {
+        const char c = data.at(i);
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (--depth < 0)
+                parsed.error = QStringLiteral("a brace closes what was not opened");
+        } else if (c == '\\' && i + 1 < data.size() && !std::isalpha(data.at(i + 1))) {
+            text += QLatin1Char(data.at(++i));
+        } else if (c == '\\') {
+            qsizetype end = i + 1;
+            while (end < data.size() && std::isalpha(data.at(end)))
+                ++end;
+            const QByteArray word = data.mid(i + 1, end - i - 1);
+            const qsizetype digits = end;
+            while (end < data.size() && (std::isdigit(data.at(end)) || data.at(end) == '-'))
+                ++end;
+            const int number = data.mid(digits, end - digits).toInt();
+            if (end < data.size() && data.at(end) == ' ')
+                ++end;
+            i = end - 1;
+            if (word == "u") {
+                text += QChar(char16_t(number));
+                ++i; // the replacement character for readers without Unicode
+            } else if (word == "pict" || word == "fonttbl" || word == "colortbl") {
+                // Pictures and tables of fonts and colours hold no text: skip their groups.
+                const int inside = depth;
+                while (depth >= inside && ++i < data.size())
+                    depth += data.at(i) == '{' ? 1 : data.at(i) == '}' ? -1 : 0;
+            } else if (word == "trowd") {
+                header = false;
+                edges.clear();
+                cells.clear();
+                text.clear();
+            } else if (word == "trhdr") {
+                header = true;
+            } else if (word == "cellx") {
+                edges.append(number);
+            } else if (word == "cell") {
+                cells.append(text);
+                text.clear();
+            } else if (word == "row") {
+                if (cells.size() != edges.size())
+                    parsed.error = QStringLiteral("%1 cells in a row of %2 cell edges")
+                                       .arg(cells.size())
+                                       .arg(edges.size());
+                parsed.rows.append((header ? QStringLiteral("H:") : QString()) +
+                                   cells.join(QLatin1Char('|')));
+                parsed.edges.append(edges);
+            } else if (word == "par") {
+                parsed.paragraphs.append(text);
+                text.clear();
+            } else if (word == "line") {
+                text += QLatin1Char('\n');
+            }
+        } else if (c != '\r' && c != '\n') {
+            text += QLatin1Char(c);
+        }
+    }
+    if (parsed.error.isEmpty() && depth != 0)
+        parsed.error = QStringLiteral("%1 braces left open").arg(depth);
+    return parsed;
+}
+
 QString program(const QString &name)
 {
     return qEnvironmentVariable("QORV_PROGRAM_DIR") + QLatin1Char('/') + name;
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(OutputTable)
 
 class TestDarerurDocuments : public QObject
 {
@@ -68,6 +154,9 @@ private Q_SLOTS:
     void exportsEachFileType();
     void officePackagesHoldTables_data();
     void officePackagesHoldTables();
+    void rtfTables_data();
+    void rtfTables();
+    void rtfWideTable();
     void sheetNames();
     void exportFailures();
     void viewerDocumentRoundTrip();
@@ -203,6 +292,138 @@ void TestDarerurDocuments::officePackagesHoldTables()
                          QString::number(pictures)});
     QVERIFY(check.waitForFinished(60000));
     QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput().constData());
+}
+
+void TestDarerurDocuments::rtfTables_data()
+{
+    QTest::addColumn<OutputTable>("table");
+    QTest::addColumn<QStringList>("rows");
+
+    OutputTable one;
+    one.title = QStringLiteral("Units {by} \\ région");
+    one.corner = QStringLiteral("Region");
+    one.columns = {QStringLiteral("Count"), QStringLiteral("Percent")};
+    one.addRow({QStringLiteral("North")},
+               {TableCell::number(12, 0), TableCell::number(37.5, 1, QStringLiteral("%"))});
+    one.addRow({QStringLiteral("Süd 東京")},
+               {TableCell::number(std::nan(""), 0), TableCell::textCell(QStringLiteral("n/a"))});
+    one.footnotes = {QStringLiteral("Weighted.")};
+    QTest::newRow("one header level, escapes, missing and text cells")
+        << one
+        << QStringList{QStringLiteral("H:Region|Count|Percent"), QStringLiteral("North|12|37.5%"),
+                       QStringLiteral("Süd 東京|.|n/a")};
+
+    // The corner stands over both header rows; the group leaves the last column ungrouped.
+    OutputTable two = *tableDocument(3).items.at(1).table;
+    two.columnGroups = {{QStringLiteral("Region"), 2}};
+    QTest::newRow("two header levels, two row header columns, a spanning header")
+        << two
+        << QStringList{QStringLiteral("H:Product|Region|"), QStringLiteral("H:|North|South|Share"),
+                       QStringLiteral("Item 0|Mean|0.25|0.000|0.0%"),
+                       QStringLiteral("|Count|1.25|.|33.3%"),
+                       QStringLiteral("Item 1|Mean|2.25|0.000|n/a")};
+
+    OutputTable bare;
+    bare.title = QStringLiteral("No row headers");
+    bare.rowHeaderColumns = 0;
+    bare.columns = {QStringLiteral("A very long column header that a reader wraps twice over "
+                                   "because it is far longer than forty characters"),
+                    QStringLiteral("B")};
+    bare.addRow({}, {TableCell::number(1, 0), TableCell::number(2, 0)});
+    QTest::newRow("no row header columns")
+        << bare
+        << QStringList{QStringLiteral("H:") + bare.columns.join(u'|'), QStringLiteral("1|2")};
+}
+
+namespace {
+
+// Exports the table between a title and a chart as RTF and reads it back, checking that every
+// row has as many cells as cell edges, edges increasing within the page's text width.
+void exportAndReadRtf(const OutputTable &table, ParsedRtf *rtf)
+{
+    TestEnvironment env;
+    OutputDocument doc = tableDocument(1);
+    doc.items.remove(1, 2);
+    doc.addTable(table);
+    QString written;
+    QString error;
+    QVERIFY2(DocumentExporter::exportDocument(doc, env.path(QStringLiteral("tables")), 3, true,
+                                              &written, &error),
+             qPrintable(error));
+    const QByteArray data = TestEnvironment::readFile(written);
+    QCOMPARE(data.count("\\pngblip"), 1);
+    *rtf = parseRtf(data);
+    QVERIFY2(rtf->error.isEmpty(), qPrintable(rtf->error));
+    for (const QList<int> &edges : rtf->edges) {
+        QVERIFY(edges.size() <= RtfWriter::MaxCells);
+        for (qsizetype i = 0; i < edges.size(); ++i)
+            QVERIFY(edges.at(i) > (i > 0 ? edges.at(i - 1) : 0));
+        QVERIFY2(edges.last() <= RtfWriter::TextWidth, qPrintable(QString::number(edges.last())));
+    }
+    rtf->paragraphs.removeAll(QString());
+}
+
+} // namespace
+
+// The RTF of a table as a word processor reads it: one row of cells per table row, header rows
+// marked to repeat, cell texts as shown, the title above and the footnotes below.
+void TestDarerurDocuments::rtfTables()
+{
+    QFETCH(OutputTable, table);
+    QFETCH(QStringList, rows);
+    ParsedRtf rtf;
+    exportAndReadRtf(table, &rtf);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(rtf.rows, rows);
+    QStringList expected{QStringLiteral("Sales by product"), table.title};
+    for (int i = 0; i < table.footnotes.size(); ++i)
+        expected.append(QStringLiteral("%1. %2").arg(QChar(u'a' + i)).arg(table.footnotes.at(i)));
+    QCOMPARE(rtf.paragraphs, expected);
+}
+
+// A table too wide for the page goes on in further tables of the columns that fit, each with
+// the row headers and its part of a header spanning the cut.
+void TestDarerurDocuments::rtfWideTable()
+{
+    OutputTable wide;
+    wide.title = QStringLiteral("Wide");
+    wide.corner = QStringLiteral("Case");
+    QList<TableCell> values;
+    for (int c = 1; c <= 70; ++c) {
+        wide.columns.append(QStringLiteral("V%1").arg(c));
+        values.append(TableCell::number(c, 0));
+    }
+    wide.columnGroups = {{QStringLiteral("Spanning the cut"), 70}};
+    wide.addRow({QStringLiteral("Row")}, values);
+    ParsedRtf rtf;
+    exportAndReadRtf(wide, &rtf);
+    if (QTest::currentTestFailed())
+        return;
+    const qsizetype parts = rtf.rows.size() / 3;
+    QVERIFY(parts > 1);
+    QCOMPARE(rtf.rows.size(), parts * 3);
+    QStringList expectedTitles{QStringLiteral("Sales by product"), QStringLiteral("Wide")};
+    QStringList shownValues;
+    for (qsizetype p = 0; p < parts; ++p) {
+        if (p > 0)
+            expectedTitles.append(QStringLiteral("Wide (continued)"));
+        QCOMPARE(rtf.rows.at(3 * p), QStringLiteral("H:Case|Spanning the cut"));
+        const QStringList head = rtf.rows.at(3 * p + 1).split(u'|');
+        const QStringList body = rtf.rows.at(3 * p + 2).split(u'|');
+        QCOMPARE(head.first(), QStringLiteral("H:"));
+        QCOMPARE(body.first(), QStringLiteral("Row"));
+        QCOMPARE(head.size(), body.size());
+        for (qsizetype c = 1; c < body.size(); ++c) {
+            QCOMPARE(head.at(c), QStringLiteral("V") + body.at(c));
+            shownValues.append(body.at(c));
+        }
+    }
+    QStringList allValues;
+    for (int c = 1; c <= 70; ++c)
+        allValues.append(QString::number(c));
+    QCOMPARE(shownValues, allValues);
+    QCOMPARE(rtf.paragraphs, expectedTitles);
 }
 
 void TestDarerurDocuments::sheetNames()

@@ -116,6 +116,7 @@ void TestExampleExports::exampleJob_data()
     QTest::addColumn<int>("fileType");
     QTest::addColumn<QString>("chartFormat");
     QTest::addColumn<QString>("extension");
+    QTest::addColumn<bool>("registered"); // darerur registered before the run
     const QStringList choices = {QStringLiteral("Output Document"),
                                  QStringLiteral("Output Document (No Charts)"),
                                  QStringLiteral("Charts Only")};
@@ -124,16 +125,19 @@ void TestExampleExports::exampleJob_data()
         for (int type = 0; type < 5; ++type) {
             QTest::addRow("%s, %s", qPrintable(choices.at(what)), qPrintable(Extensions.at(type)))
                 << what << type << QStringLiteral("Portable Network Graphics")
-                << QStringLiteral("png");
+                << QStringLiteral("png") << true;
         }
     }
     // The other chart formats, in the pictures beside the HTML.
-    for (const auto &[format, extension] : {std::pair{"Windows Bitmap", "bmp"},
-                                            {"JPEG File", "jpg"},
-                                            {"Scalable Vector Graphics", "svg"}}) {
+    for (const auto &[format, extension] :
+         {std::pair{"Windows Bitmap", "bmp"}, {"JPEG File", "jpg"}}) {
         QTest::addRow("Output Document, .htm, %s", format)
-            << 0 << 0 << QString::fromLatin1(format) << QString::fromLatin1(extension);
+            << 0 << 0 << QString::fromLatin1(format) << QString::fromLatin1(extension) << true;
     }
+    // The first run on a machine where darerur is not yet registered: the job's format is
+    // read before any format is registered, and still chooses the files.
+    QTest::addRow("Output Document, .htm, Scalable Vector Graphics, darerur not yet registered")
+        << 0 << 0 << QStringLiteral("Scalable Vector Graphics") << QStringLiteral("svg") << false;
 }
 
 void TestExampleExports::exampleJob()
@@ -142,13 +146,16 @@ void TestExampleExports::exampleJob()
     QFETCH(int, fileType);
     QFETCH(QString, chartFormat);
     QFETCH(QString, extension);
+    QFETCH(bool, registered);
     TestEnvironment env;
     // darerur registered as an installation has it: the job's chart format is read against
-    // the registered ones.
+    // the registered ones. Otherwise the run registers it.
     QFile::remove(env.registryPath());
-    ProgramRunner darerur(QStringLiteral("darerur"));
-    darerur.useCurrentTestWorld();
-    QCOMPARE(darerur.run({QStringLiteral("-register")}).exitCode, 0);
+    if (registered) {
+        ProgramRunner darerur(QStringLiteral("darerur"));
+        darerur.useCurrentTestWorld();
+        QCOMPARE(darerur.run({QStringLiteral("-register")}).exitCode, 0);
+    }
     const QString folder = copyExample(env, exportWhat, fileType, chartFormat);
     QDir().mkpath(env.path(QStringLiteral("runtime")));
     QFile::setPermissions(env.path(QStringLiteral("runtime")),
@@ -216,10 +223,23 @@ void TestExampleExports::exampleJob()
         QCOMPARE(text.count(QStringLiteral("\r\nChart: ")), charts ? Charts : 0);
         QVERIFY(text.contains(QStringLiteral("Valid N (listwise)")));
         break;
-    case 3:
+    case 3: {
         QVERIFY(data.startsWith("{\\rtf1"));
         QCOMPARE(data.count("\\pngblip"), charts ? Charts : 0);
+        // Every table as an RTF table: its header rows marked to repeat, a row per table row.
+        qsizetype headerRows = 0;
+        qsizetype rows = 0;
+        for (const OutputItem &item : viewer.items) {
+            if (item.table) {
+                headerRows += item.table->columnGroups.isEmpty() ? 1 : 2;
+                rows += item.table->rows.size();
+            }
+        }
+        QVERIFY(headerRows >= 5);
+        QCOMPARE(data.count("\\trhdr"), headerRows);
+        QCOMPARE(data.count("\\row\r\n"), headerRows + rows);
         break;
+    }
     default: {
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
         if (python.isEmpty())
