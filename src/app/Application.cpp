@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "DefaultPrinter.h"
 #include "DocumentFlows.h"
+#include "EditorHandOver.h"
 #include "FileChecks.h"
 #include "FormSetup.h"
 #include "frmMDI.h"
@@ -33,6 +34,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTimer>
 
 Application::Application(const QStringList &arguments) : m_arguments(arguments) {}
 
@@ -76,8 +79,12 @@ int Application::exec()
             m_quitRequest = true;
         }
     }
-    if (started && !m_quitRequest)
+    if (started && !m_quitRequest) {
+        m_startedUp = true;
+        openHandedOver();
         QApplication::exec();
+    }
+    m_handOver.reset();
     if (m_frame) {
         m_frame->close();
         m_frame.reset();
@@ -97,6 +104,17 @@ bool Application::startUp()
     ProductInfo::basePath();
     if (!acquireSingleInstance())
         return false;
+    // An editor takes the files that later starts hand over; a run does not.
+    if (windows && !CommandLine::asksForRun(m_arguments)) {
+        m_handOver = std::make_unique<EditorHandOver>();
+        QObject::connect(m_handOver.get(), &EditorHandOver::filesHandedOver,
+                         [this](const QStringList &paths) {
+                             m_handedOver += paths;
+                             m_handOverPending = true;
+                             openHandedOver();
+                         });
+        m_handOver->listen();
+    }
     RunDriver::setPublishHook(&PublishJobOutput);
     // Without windows nobody can see or use one: jobs then live without them, and an
     // unattended run neither pays for building windows nor writes an offscreen window's
@@ -142,9 +160,60 @@ bool Application::acquireSingleInstance()
                      qPrintable(m_instance->problem()));
     if (acquired)
         return true;
+    if (CommandLine::asksForHandOver(m_arguments) && handOverToRunningEditor())
+        return false;
     MessageReporter::showBox(StringTable::text(MessageId::AlreadyRunning));
     m_couldNotStart = true;
     return false;
+}
+
+bool Application::handOverToRunningEditor()
+{
+    StartOptions options;
+    CommandLine::parse(m_arguments, options);
+    // The names are read here, so they are sent as full paths; what is missing or no file
+    // is reported here, as an editor start would.
+    QStringList paths;
+    for (const QString &name : std::as_const(options.fileNames)) {
+        const QFileInfo file(name);
+        if (!file.exists() || file.absoluteFilePath().toUtf8().size() > 4096)
+            MessageReporter::report(name, MessageId::FileNotFound);
+        else if (!file.isFile())
+            MessageReporter::report(name, MessageId::NotAJobFile);
+        else
+            paths.append(file.absoluteFilePath());
+    }
+    return EditorHandOver::send(paths);
+}
+
+void Application::openHandedOver()
+{
+    if (!m_frame || !m_handOverPending || m_handOverRetry)
+        return;
+    // Start-up is not over, or a question or message of the editor is open: the files wait
+    // until it is answered.
+    if (!m_startedUp || QApplication::activeModalWidget()) {
+        m_handOverRetry = true;
+        QTimer::singleShot(250, m_frame.get(), [this] {
+            m_handOverRetry = false;
+            openHandedOver();
+        });
+        return;
+    }
+    m_handOverPending = false;
+    const QStringList paths = std::exchange(m_handedOver, {});
+    DocumentFlows &documents = flows();
+    for (const QString &path : paths) {
+        if (m_frame->activateJobWindowOf(path))
+            continue;
+        // The sender checked the files, but they may have gone since.
+        QString workingCopy;
+        if (documents.copyForOpening(path, &workingCopy) != DocumentFlows::CopyOutcome::Copied)
+            continue;
+        if (documents.openJobFile(workingCopy, QString(), path) > 0)
+            m_frame->showJobButtons();
+    }
+    m_frame->bringForward();
 }
 
 void Application::makeMainWindow()
@@ -185,7 +254,7 @@ bool Application::followCommandLine()
                            "opened; %2 further names were ignored.")
                 .arg(StartOptions::MaxFileNames)
                 .arg(state.droppedFileNames));
-    if (state.badMacroValue || state.badWaitValue) {
+    if (state.badMacroValue || state.badWaitValue || (state.handOver && state.runMode)) {
         m_couldNotStart = true;
         m_quitRequest = true;
         return true;

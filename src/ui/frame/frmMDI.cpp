@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -209,6 +210,40 @@ frmProject *frmMDI::jobWindow(int jobNumber) const
             return window;
     }
     return nullptr;
+}
+
+bool frmMDI::activateJobWindowOf(const QString &path)
+{
+    const QFileInfo wanted(path);
+    for (frmProject *window : jobWindows()) {
+        const JobDocument *record = window->record();
+        if (!record || !record->inUse() || record->strRealFileName.isEmpty())
+            continue;
+        const QFileInfo shown(record->strRealFileName);
+        const bool same = wanted.canonicalFilePath().isEmpty()
+                              ? wanted.absoluteFilePath() == shown.absoluteFilePath()
+                              : wanted.canonicalFilePath() == shown.canonicalFilePath();
+        if (!same)
+            continue;
+        auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+        if (!sub)
+            continue;
+        if (sub->isMinimized())
+            sub->showNormal();
+        sub->show();
+        m_area->setActiveSubWindow(sub);
+        return true;
+    }
+    return false;
+}
+
+void frmMDI::bringForward()
+{
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
 }
 
 void frmMDI::openWindow(int jobNumber, bool visible)

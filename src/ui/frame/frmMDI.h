@@ -45,6 +45,11 @@ public:
     frmProject *activeJobWindow() const;
     frmProject *jobWindow(int jobNumber) const;
     QList<frmProject *> jobWindows() const;
+    // Makes the window of the open job of that file the active one; false when no job
+    // window shows the file.
+    bool activateJobWindowOf(const QString &path);
+    // Shows the frame restored and above the other windows, as when a file is handed to it.
+    void bringForward();
 
     // JobWindowHost
     void openWindow(int jobNumber, bool visible) override;
