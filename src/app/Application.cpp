@@ -69,7 +69,10 @@ int Application::exec()
     // A check runs nothing: no lock, no window, no start-up.
     if (CommandLine::asksForCheck(m_arguments))
         return JobCheck::runCheckCommand(m_arguments, &DefaultPrinter::available);
+    // The keys start-up reads are made in one write of the settings file, not one each.
+    SettingsStore::instance().deferKeyCreation();
     const bool started = startUp();
+    SettingsStore::instance().createDeferredKeys();
     if (started && !m_quitRequest) {
         // A run mode that ran nothing (several files, or a file that could not be read) would
         // wait for a user who is not there when nobody can answer: end instead.
@@ -85,6 +88,8 @@ int Application::exec()
         QApplication::exec();
     }
     m_handOver.reset();
+    if (m_staleSweep)
+        m_staleSweep->wait();
     if (m_frame) {
         m_frame->close();
         m_frame.reset();
@@ -104,6 +109,9 @@ bool Application::startUp()
     ProductInfo::basePath();
     if (!acquireSingleInstance())
         return false;
+    // Only file work, and nothing start-up needs: it goes on beside the start.
+    m_staleSweep.reset(QThread::create(&Platform::removeStaleTempFolders));
+    m_staleSweep->start(QThread::LowPriority);
     // An editor takes the files that later starts hand over; a run does not.
     if (windows && !CommandLine::asksForRun(m_arguments)) {
         m_handOver = std::make_unique<EditorHandOver>();
@@ -121,6 +129,8 @@ bool Application::startUp()
     // placement over the user's.
     if (windows)
         makeMainWindow();
+    // The frame has asked the toolkit for its bus connections by now.
+    Platform::endBusAutolaunchHoldOff();
     prepareSession();
     if (!m_arguments.isEmpty() && followCommandLine())
         return true;

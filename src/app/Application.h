@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <QStringList>
+#include <QThread>
 
 class EditorHandOver;
 class frmMDI;
@@ -66,9 +67,10 @@ private:
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<frmMDI> m_frame;
     std::unique_ptr<EditorHandOver> m_handOver;
-    QStringList m_handedOver;       // files handed over and not opened yet
-    bool m_handOverPending = false; // a hand-over came: the frame is to come forward
-    bool m_handOverRetry = false;   // openHandedOver() is to be tried again shortly
+    std::unique_ptr<QThread> m_staleSweep; // removes the temporary folders of dead copies
+    QStringList m_handedOver;              // files handed over and not opened yet
+    bool m_handOverPending = false;        // a hand-over came: the frame is to come forward
+    bool m_handOverRetry = false;          // openHandedOver() is to be tried again shortly
     bool m_startedUp = false;
     bool m_couldNotStart = false;
     bool m_ranJob = false;

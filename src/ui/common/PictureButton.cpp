@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
@@ -62,6 +63,13 @@ QAccessibleInterface *accessibleFactory(const QString &className, QObject *objec
     return nullptr;
 }
 } // namespace
+
+QPixmap PictureButton::png(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
 
 PictureButton::PictureButton(const QString &name, const QPixmap &up, const QPixmap &down,
                              const QPixmap &disabled, QWidget *parent)

@@ -254,7 +254,7 @@ void frmMDI::openWindow(int jobNumber, bool visible)
     auto *window = new frmProject(record, m_services);
     QMdiSubWindow *sub = m_area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowIcon(QIcon(QStringLiteral(":/pictures/cmdNewUp.png")));
+    sub->setWindowIcon(QIcon(PictureButton::png(QStringLiteral(":/pictures/cmdNewUp.png"))));
     connect(window, &frmProject::unloaded, this, [this] {
         if (m_destroying)
             return;

@@ -99,7 +99,7 @@ JobWindowForm::JobWindowForm(QWidget *window) : m_window(window)
     cmdSubstitute = place(new QPushButton(w), "cmdSubstitute", 6240, 5460, 1512, 372);
 
     const auto picture = [](const char *name) {
-        return QPixmap(QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)), "PNG");
+        return PictureButton::png(QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)));
     };
     cmdUp = new PictureButton(QStringLiteral("cmdUp"), picture("cmdUpUp"), picture("cmdUpDn"),
                               picture("cmdUpDis"), w);
