@@ -82,7 +82,8 @@ PictureButton::PictureButton(const QString &name, const QPixmap &up, const QPixm
     Q_UNUSED(factoryInstalled);
     setObjectName(name);
     setMouseTracking(true);
-    setFixedSize(up.size());
+    // A picture drawn for a scale is as large as its device-independent size.
+    setFixedSize(up.deviceIndependentSize().toSize());
 }
 
 void PictureButton::setShown(Shown which)
