@@ -11,7 +11,11 @@ The editor refuses interactive use on Qt's offscreen platform (nobody could answ
 programs run on the X11 platform of a private Xvfb server that the script starts, unless
 DISPLAY is already set.
 
-Usage: bench/editor_start.py [BUILD_DIR] [N]     (BUILD_DIR defaults to build)
+With --both the whole measurement runs twice, once without a session bus (the environment's
+DBUS_SESSION_BUS_ADDRESS removed) and once inside a private one (dbus-run-session), and prints
+both ratios.
+
+Usage: bench/editor_start.py [--both] [BUILD_DIR] [N]     (BUILD_DIR defaults to build)
 """
 import os
 import shutil
@@ -21,9 +25,23 @@ import sys
 import tempfile
 import time
 
+arguments = sys.argv[1:]
+if "--both" in arguments:
+    arguments.remove("--both")
+    if not shutil.which("dbus-run-session"):
+        sys.exit("dbus-run-session is needed for --both (apt-get install dbus)")
+    me = [sys.executable, os.path.abspath(__file__)] + arguments
+    quiet = {k: v for k, v in os.environ.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+    print("without a session bus:", flush=True)
+    first = subprocess.run(me, env=quiet)
+    print("with a session bus:", flush=True)
+    second = subprocess.run(["dbus-run-session", "--"] + me, env=quiet,
+                            stderr=subprocess.DEVNULL)
+    sys.exit(first.returncode or second.returncode)
+
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build"))
-runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+build = os.path.abspath(arguments[0] if len(arguments) > 0 else os.path.join(root, "build"))
+runs = int(arguments[1]) if len(arguments) > 1 else 10
 qorvprod = os.path.join(build, "bin", "qorvprod")
 floor = os.path.join(build, "bench", "qt_floor")
 for program in (qorvprod, floor):

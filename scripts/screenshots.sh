@@ -159,3 +159,34 @@ for format in png svg; do
         fi
     done
 done
+
+# The editor at 100, 150 and 200 per cent on a 2560x1600 screen (a display of its own, as the
+# other pictures are taken on 1280x1024): the main frame with the example job's window, and
+# the export options, into docs/scaling/.
+shoot_scales() {
+    mkdir -p "$root/docs/scaling"
+    local scale percent frame dialog
+    for scale in 1 1.5 2; do
+        percent=$(awk -v s="$scale" 'BEGIN { printf "%d", s * 100 }')
+        QT_SCALE_FACTOR=$scale "$build/bin/qorvprod" monthly.qpj &
+        program=$!
+        frame=$(wait_window '^Qorv Jobwright')
+        shoot "$frame" "scaling/editor-$percent"
+        xdotool windowfocus --sync "$frame" key alt+x
+        dialog=$(wait_window '^Export Options$')
+        shoot "$dialog" "scaling/export-options-$percent"
+        xdotool windowfocus --sync "$dialog" key Escape
+        kill "$program"
+        wait "$program" 2>/dev/null || true
+        program=
+    done
+}
+large_log=$work/large-display
+Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$large_log" 2>/dev/null &
+large_server=$!
+trap 'cleanup; kill "$large_server" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+    [[ -s $large_log ]] && break
+    sleep 0.1
+done
+DISPLAY=":$(head -1 "$large_log")" shoot_scales

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "DefaultPrinter.h"
 #include "DocumentFlows.h"
+#include "EditorHandOver.h"
 #include "FileChecks.h"
 #include "FormSetup.h"
 #include "frmMDI.h"
@@ -33,6 +34,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTimer>
 
 Application::Application(const QStringList &arguments) : m_arguments(arguments) {}
 
@@ -66,7 +69,10 @@ int Application::exec()
     // A check runs nothing: no lock, no window, no start-up.
     if (CommandLine::asksForCheck(m_arguments))
         return JobCheck::runCheckCommand(m_arguments, &DefaultPrinter::available);
+    // The keys start-up reads are made in one write of the settings file, not one each.
+    SettingsStore::instance().deferKeyCreation();
     const bool started = startUp();
+    SettingsStore::instance().createDeferredKeys();
     if (started && !m_quitRequest) {
         // A run mode that ran nothing (several files, or a file that could not be read) would
         // wait for a user who is not there when nobody can answer: end instead.
@@ -76,8 +82,14 @@ int Application::exec()
             m_quitRequest = true;
         }
     }
-    if (started && !m_quitRequest)
+    if (started && !m_quitRequest) {
+        m_startedUp = true;
+        openHandedOver();
         QApplication::exec();
+    }
+    m_handOver.reset();
+    if (m_staleSweep)
+        m_staleSweep->wait();
     if (m_frame) {
         m_frame->close();
         m_frame.reset();
@@ -97,12 +109,28 @@ bool Application::startUp()
     ProductInfo::basePath();
     if (!acquireSingleInstance())
         return false;
+    // Only file work, and nothing start-up needs: it goes on beside the start.
+    m_staleSweep.reset(QThread::create(&Platform::removeStaleTempFolders));
+    m_staleSweep->start(QThread::LowPriority);
+    // An editor takes the files that later starts hand over; a run does not.
+    if (windows && !CommandLine::asksForRun(m_arguments)) {
+        m_handOver = std::make_unique<EditorHandOver>();
+        QObject::connect(m_handOver.get(), &EditorHandOver::filesHandedOver,
+                         [this](const QStringList &paths) {
+                             m_handedOver += paths;
+                             m_handOverPending = true;
+                             openHandedOver();
+                         });
+        m_handOver->listen();
+    }
     RunDriver::setPublishHook(&PublishJobOutput);
     // Without windows nobody can see or use one: jobs then live without them, and an
     // unattended run neither pays for building windows nor writes an offscreen window's
     // placement over the user's.
     if (windows)
         makeMainWindow();
+    // The frame has asked the toolkit for its bus connections by now.
+    Platform::endBusAutolaunchHoldOff();
     prepareSession();
     if (!m_arguments.isEmpty() && followCommandLine())
         return true;
@@ -142,9 +170,60 @@ bool Application::acquireSingleInstance()
                      qPrintable(m_instance->problem()));
     if (acquired)
         return true;
+    if (CommandLine::asksForHandOver(m_arguments) && handOverToRunningEditor())
+        return false;
     MessageReporter::showBox(StringTable::text(MessageId::AlreadyRunning));
     m_couldNotStart = true;
     return false;
+}
+
+bool Application::handOverToRunningEditor()
+{
+    StartOptions options;
+    CommandLine::parse(m_arguments, options);
+    // The names are read here, so they are sent as full paths; what is missing or no file
+    // is reported here, as an editor start would.
+    QStringList paths;
+    for (const QString &name : std::as_const(options.fileNames)) {
+        const QFileInfo file(name);
+        if (!file.exists() || file.absoluteFilePath().toUtf8().size() > 4096)
+            MessageReporter::report(name, MessageId::FileNotFound);
+        else if (!file.isFile())
+            MessageReporter::report(name, MessageId::NotAJobFile);
+        else
+            paths.append(file.absoluteFilePath());
+    }
+    return EditorHandOver::send(paths);
+}
+
+void Application::openHandedOver()
+{
+    if (!m_frame || !m_handOverPending || m_handOverRetry)
+        return;
+    // Start-up is not over, or a question or message of the editor is open: the files wait
+    // until it is answered.
+    if (!m_startedUp || QApplication::activeModalWidget()) {
+        m_handOverRetry = true;
+        QTimer::singleShot(250, m_frame.get(), [this] {
+            m_handOverRetry = false;
+            openHandedOver();
+        });
+        return;
+    }
+    m_handOverPending = false;
+    const QStringList paths = std::exchange(m_handedOver, {});
+    DocumentFlows &documents = flows();
+    for (const QString &path : paths) {
+        if (m_frame->activateJobWindowOf(path))
+            continue;
+        // The sender checked the files, but they may have gone since.
+        QString workingCopy;
+        if (documents.copyForOpening(path, &workingCopy) != DocumentFlows::CopyOutcome::Copied)
+            continue;
+        if (documents.openJobFile(workingCopy, QString(), path) > 0)
+            m_frame->showJobButtons();
+    }
+    m_frame->bringForward();
 }
 
 void Application::makeMainWindow()
@@ -185,7 +264,7 @@ bool Application::followCommandLine()
                            "opened; %2 further names were ignored.")
                 .arg(StartOptions::MaxFileNames)
                 .arg(state.droppedFileNames));
-    if (state.badMacroValue || state.badWaitValue) {
+    if (state.badMacroValue || state.badWaitValue || (state.handOver && state.runMode)) {
         m_couldNotStart = true;
         m_quitRequest = true;
         return true;

@@ -7,7 +7,9 @@
 
 #include <memory>
 #include <QStringList>
+#include <QThread>
 
+class EditorHandOver;
 class frmMDI;
 class SingleInstance;
 
@@ -37,6 +39,12 @@ private:
     // else the headless interaction stays and jobs live without windows.
     bool installInteraction();
     bool acquireSingleInstance();
+    // "--in-running" while another editor runs: its job files go there. True once the
+    // running editor has taken them.
+    bool handOverToRunningEditor();
+    // Opens the files another start handed over, or brings their windows forward, then the
+    // frame. Waits while a modal window is open or start-up is not over.
+    void openHandedOver();
     void makeMainWindow();
     void prepareSession();
     // Reads the command line and opens the job files it names; true when start-up ends
@@ -58,6 +66,12 @@ private:
     DocumentFlows m_windowlessFlows{m_documents};
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<frmMDI> m_frame;
+    std::unique_ptr<EditorHandOver> m_handOver;
+    std::unique_ptr<QThread> m_staleSweep; // removes the temporary folders of dead copies
+    QStringList m_handedOver;              // files handed over and not opened yet
+    bool m_handOverPending = false;        // a hand-over came: the frame is to come forward
+    bool m_handOverRetry = false;          // openHandedOver() is to be tried again shortly
+    bool m_startedUp = false;
     bool m_couldNotStart = false;
     bool m_ranJob = false;
     bool m_quitRequest = false;

@@ -63,7 +63,8 @@ int main(int argc, char *argv[])
     if (CommandLine::needsNoDisplay(argumentsOf(argc, argv)))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Platform::prepareEnvironment();
-    Platform::removeStaleTempFolders();
+    if (Platform::hasDisplay())
+        Platform::holdOffBusAutolaunch();
     const QtMessageHandler previous =
         qInstallMessageHandler(Platform::hasDisplay() ? startHandler : quietHandler);
     QApplication qtApp(argc, argv);

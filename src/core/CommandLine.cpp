@@ -17,6 +17,7 @@ const QLatin1String SetValueSwitch("--set=");
 const QLatin1String CheckSwitch("--check");
 const QLatin1String WaitSwitch("--wait");
 const QLatin1String WaitValueSwitch("--wait=");
+const QLatin1String InRunningSwitch("--in-running");
 // The longest wait that can be named: a year, far beyond any schedule.
 constexpr qint64 MaxWaitSeconds = 366LL * 24 * 3600;
 
@@ -187,6 +188,8 @@ void CommandLine::parse(const QStringList &arguments, StartOptions &state)
             setTexts.append(argument.mid(SetValueSwitch.size()));
         } else if (isWaitSwitch(argument)) {
             waitTexts.append(argument);
+        } else if (isLongSwitch(argument, InRunningSwitch)) {
+            state.handOver = true;
         } else if (isSwitch(argument)) {
             parseSwitch(argument, state);
         } else if (state.fileNames.size() < StartOptions::MaxFileNames) {
@@ -218,6 +221,10 @@ void CommandLine::parse(const QStringList &arguments, StartOptions &state)
     if (!waitTexts.isEmpty() && !state.runMode && !state.checkOnly)
         MessageReporter::reportText(
             QStringLiteral("--wait is used only together with -r, -s or -i."));
+    // A run is never handed to another copy: it would run twice or not at all.
+    if (state.handOver && (state.runMode || state.checkOnly))
+        MessageReporter::reportText(
+            QStringLiteral("--in-running is used only without -r, -s, -i and --check."));
 }
 
 QString CommandLine::RemoveSurroundingQuotes(const QString &strQuoted)
@@ -233,7 +240,6 @@ QString CommandLine::RemoveSurroundingQuotes(const QString &strQuoted)
 std::optional<qint64> CommandLine::waitTime(const QStringList &arguments)
 {
     std::optional<qint64> wait;
-    bool run = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         if (isLongSwitch(argument, SetSwitch)) {
@@ -242,11 +248,32 @@ std::optional<qint64> CommandLine::waitTime(const QStringList &arguments)
             wait = waitValue(argument);
             if (!wait)
                 return std::nullopt;
-        } else if (isSwitch(argument) && argument.size() > 1) {
-            run = run || QStringLiteral("rsi").contains(argument.at(1).toLower());
         }
     }
-    return run ? wait : std::nullopt;
+    return asksForRun(arguments) ? wait : std::nullopt;
+}
+
+bool CommandLine::asksForRun(const QStringList &arguments)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (isLongSwitch(argument, SetSwitch))
+            ++i; // its value, whatever it holds
+        else if (!argument.startsWith(QLatin1String("--")) && isSwitch(argument) &&
+                 argument.size() > 1 && QStringLiteral("rsi").contains(argument.at(1).toLower()))
+            return true;
+    }
+    return false;
+}
+
+bool CommandLine::asksForHandOver(const QStringList &arguments)
+{
+    if (asksForRun(arguments) || asksForCheck(arguments))
+        return false;
+    for (const QString &argument : arguments)
+        if (isLongSwitch(argument, InRunningSwitch))
+            return true;
+    return false;
 }
 
 bool CommandLine::asksForCheck(const QStringList &arguments)

@@ -28,6 +28,11 @@ public:
     // is bad (parse() reports that). Known before the command line is parsed, as the program
     // takes its single-instance lock first.
     static std::optional<qint64> waitTime(const QStringList &arguments);
+    // Whether "-r", "-s" or "-i" is given.
+    static bool asksForRun(const QStringList &arguments);
+    // Whether the job files go to the editor already running for the user ("--in-running"),
+    // which only an editor start (no run switch, no "--check") may ask.
+    static bool asksForHandOver(const QStringList &arguments);
     // True for "--check", "-s" and "-i": modes that never open a window, so they must not
     // depend on a display (which may be named but gone).
     static bool needsNoDisplay(const QStringList &arguments);

@@ -207,6 +207,28 @@ bool Platform::hasDisplay()
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+namespace {
+// Not a D-Bus transport: the library refuses it at once, without trying to start a bus.
+const QByteArray NoBusAddress("disabled:");
+} // namespace
+
+bool Platform::holdOffBusAutolaunch()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return false;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus")))
+        return false;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", NoBusAddress);
+    return true;
+}
+
+void Platform::endBusAutolaunchHoldOff()
+{
+    if (qgetenv("DBUS_SESSION_BUS_ADDRESS") == NoBusAddress)
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
 void Platform::prepareEnvironment()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&

@@ -46,4 +46,13 @@ public:
     // made by makeUserFolder(), or the private folder when that one is refused. Call before
     // the application object is made.
     static void prepareEnvironment();
+    // Without a session bus (no DBUS_SESSION_BUS_ADDRESS, no "bus" in the runtime folder) the
+    // D-Bus library would start a bus daemon of its own the first time the toolkit asks for
+    // one (its accessibility bridge, the menu bar): a process nobody else uses, and tens of
+    // milliseconds of start-up. Names an address that fails at once instead; true when it
+    // did. No screen reader can reach a program without a session bus anyway.
+    static bool holdOffBusAutolaunch();
+    // Takes that address back, so that the programs started later see the environment as it
+    // was.
+    static void endBusAutolaunchHoldOff();
 };

@@ -10,6 +10,8 @@
 #include <QLockFile>
 #include <QSaveFile>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -147,8 +149,18 @@ bool RegistryFile::mutate(const std::function<bool(RegistryDocument &)> &change,
         return false;
     }
     RegistryDocument next = state == State::Ok ? doc : RegistryDocument();
-    if (!change(next))
+    // Keys that reads made meanwhile go with this change.
+    bool madeKeys = false;
+    for (const RegistryDocument::KeyRef &key : std::as_const(deferredKeys)) {
+        if (!next.exists(key.folded)) {
+            next.sectionFor(key.parts, key.folded);
+            madeKeys = true;
+        }
+    }
+    if (!change(next) && !madeKeys) {
+        deferredKeys.clear();
         return true;
+    }
     if (state == State::Damaged && !keepDamagedCopy())
         return false;
     QSaveFile out(path);
@@ -164,6 +176,7 @@ bool RegistryFile::mutate(const std::function<bool(RegistryDocument &)> &change,
         return false;
     }
     doc = std::move(next);
+    deferredKeys.clear();
     state = State::Ok;
     problem.clear();
     stamp = FileStamp::ofPath(path);
@@ -178,6 +191,13 @@ void RegistryFile::ensureKey(const RegistryDocument::KeyRef &key)
         return;
     if (createBlocked && createBlockedAt == stamp)
         return;
+    if (keysDeferred) {
+        const bool waiting = std::any_of(deferredKeys.cbegin(), deferredKeys.cend(),
+                                         [&key](const auto &k) { return k.folded == key.folded; });
+        if (!waiting)
+            deferredKeys.append(key);
+        return;
+    }
     const bool ok = mutate(
         [&](RegistryDocument &d) {
             if (d.exists(key.folded))
@@ -188,4 +208,15 @@ void RegistryFile::ensureKey(const RegistryDocument::KeyRef &key)
         true);
     createBlocked = !ok;
     createBlockedAt = stamp;
+}
+
+void RegistryFile::createDeferredKeys()
+{
+    keysDeferred = false;
+    if (deferredKeys.isEmpty())
+        return;
+    const bool ok = mutate([](RegistryDocument &) { return false; }, true);
+    createBlocked = !ok;
+    createBlockedAt = stamp;
+    deferredKeys.clear();
 }

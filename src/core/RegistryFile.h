@@ -65,8 +65,14 @@ public:
     // Applies a change under the lock to the file as it is now and replaces the file.
     // change() returns false when it changed nothing. A read never replaces a damaged file.
     bool mutate(const std::function<bool(RegistryDocument &)> &change, bool fromRead);
-    // Opens a key with create: a missing key gets its own (empty) section in the file.
+    // Opens a key with create: a missing key gets its own (empty) section in the file, at
+    // once or, while keys are deferred, with the next change.
     void ensureKey(const RegistryDocument::KeyRef &key);
+    // Keys that reads would make wait, so that start-up writes the file once.
+    bool keysDeferred = false;
+    QList<RegistryDocument::KeyRef> deferredKeys;
+    // Ends the deferral and makes the keys that were waiting, in one change.
+    void createDeferredKeys();
 
 private:
     bool keepDamagedCopy();

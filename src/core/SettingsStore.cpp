@@ -50,6 +50,16 @@ SettingsStore &SettingsStore::instance()
     return *current;
 }
 
+void SettingsStore::deferKeyCreation()
+{
+    d->keysDeferred = true;
+}
+
+void SettingsStore::createDeferredKeys()
+{
+    d->createDeferredKeys();
+}
+
 void SettingsStore::refuseWrites(bool refuse)
 {
     RegistryFile::writesRefused = refuse;

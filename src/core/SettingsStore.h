@@ -53,6 +53,11 @@ public:
     QString readClassDefault(const QString &keyPath);
     bool writeClassDefault(const QString &keyPath, const QString &value);
 
+    // Until createDeferredKeys(), the keys reads would make wait and are made together with
+    // the next change: start-up writes the file once, not once for each key it reads.
+    void deferKeyCreation();
+    void createDeferredKeys();
+
     // The last problem met (damaged file, failed write); empty when none.
     QString lastError() const;
 

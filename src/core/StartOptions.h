@@ -35,6 +35,8 @@ struct StartOptions
     QList<MacroValue> macroValues; // in command-line order
     bool badMacroValue = false;    // a "--set" that could not be taken: nothing may run
     bool badWaitValue = false;     // a "--wait=" value that is not a number of seconds
+    // "--in-running": the files go to the editor already running, when there is one.
+    bool handOver = false;
     // "--check": messages go to standard error only, and nothing runs.
     bool checkOnly = false;
 };

@@ -88,7 +88,7 @@ QString DocumentFlows::makeWorkingCopy(const QString &path) const
         return name;
     }
     makeWritable(name);
-    if (!FileChecks::copyReplacing(path, name))
+    if (!FileChecks::copyToScratch(path, name))
         return {};
     makeWritable(name);
     return name;

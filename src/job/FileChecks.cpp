@@ -180,20 +180,56 @@ bool FileChecks::copyReplacing(const QString &source, const QString &target, QSt
         out.cancelWriting();
         return fail(out.errorString());
     }
-    QByteArray block(256 * 1024, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = in.read(block.data(), block.size());
-        if (got < 0) {
-            out.cancelWriting();
-            return fail(in.errorString());
-        }
-        if (got == 0)
-            break;
-        if (out.write(block.constData(), got) != got)
-            return fail(out.errorString());
+    if (QString reason; !copyBytes(in, out, &reason)) {
+        out.cancelWriting();
+        return fail(reason);
     }
     if (QString reason;
         !AtomicFile::commit(out, &reason) || !AtomicFile::settle(staging, target, &reason))
         return fail(reason);
     return true;
+}
+
+bool FileChecks::copyToScratch(const QString &source, const QString &target, QString *error)
+{
+    QString reason;
+    QFile in;
+    if (!openRegularFile(in, source, &reason)) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        reason = out.errorString();
+    else if (copyBytes(in, out, &reason) && !out.flush())
+        reason = out.errorString();
+    out.close();
+    if (reason.isEmpty() && out.error() != QFileDevice::NoError)
+        reason = out.errorString();
+    if (reason.isEmpty())
+        return true;
+    // A part of a copy must not pass for the job.
+    out.remove();
+    if (error)
+        *error = reason;
+    return false;
+}
+
+bool FileChecks::copyBytes(QFile &in, QFileDevice &out, QString *error)
+{
+    QByteArray block(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(block.data(), block.size());
+        if (got < 0) {
+            *error = in.errorString();
+            return false;
+        }
+        if (got == 0)
+            return true;
+        if (out.write(block.constData(), got) != got) {
+            *error = out.errorString();
+            return false;
+        }
+    }
 }

@@ -3,6 +3,8 @@
 #include <QFileDevice>
 #include <QString>
 
+class QFile;
+
 class JobDocument;
 class QFile;
 
@@ -45,7 +47,13 @@ public:
     // copy, also after a crash or a full disk. On failure returns false with a description.
     static bool copyReplacing(const QString &source, const QString &target,
                               QString *error = nullptr, QFileDevice::Permissions permissions = {});
+    // Copies source to a scratch file of the program's private temporary folder (a working
+    // copy), replacing it. Nothing is forced to disk: the copy only lives while the program
+    // runs, and a crash leaves it to the sweep of dead copies' folders.
+    static bool copyToScratch(const QString &source, const QString &target,
+                              QString *error = nullptr);
 
 private:
     static bool userMayWrite(const QString &path);
+    static bool copyBytes(QFile &in, QFileDevice &out, QString *error);
 };

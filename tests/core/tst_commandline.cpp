@@ -64,6 +64,8 @@ void TestCommandLine::parse_data()
         << 0 << 0;
     QTest::newRow("blanks around a name are kept")
         << L{" a.qpj ", ""} << L{" a.qpj ", ""} << "" << 2 << noServer << 0 << 0;
+    QTest::newRow("--in-running is no file name")
+        << L{"--In-Running", "job.qpj"} << L{"job.qpj"} << "" << 2 << noServer << 0 << 0;
     QTest::newRow("slash and capital")
         << L{"/S", "job.qpj"} << L{"job.qpj"} << "rs" << 2 << noServer << 0 << 0;
     QTest::newRow("absolute paths are file names")

@@ -318,17 +318,23 @@ void TestSettingsStore::openWithCreate_data()
 {
     QTest::addColumn<QByteArray>("initial");
     QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("deferred"); // the keys are made together, as at start-up
 
-    QTest::newRow("no file") << QByteArray() << false;
-    QTest::newRow("empty file") << QByteArray() << true;
-    QTest::newRow("blank lines") << QByteArray("\r\n  \n\r\n") << true;
-    QTest::newRow("header only") << QByteArray("Windows Registry Editor Version 5.00\n") << true;
+    QTest::newRow("no file") << QByteArray() << false << false;
+    QTest::newRow("empty file") << QByteArray() << true << false;
+    QTest::newRow("blank lines") << QByteArray("\r\n  \n\r\n") << true << false;
+    QTest::newRow("header only") << QByteArray("Windows Registry Editor Version 5.00\n") << true
+                                 << false;
+    QTest::newRow("no file, deferred") << QByteArray() << false << true;
+    QTest::newRow("header only, deferred")
+        << QByteArray("Windows Registry Editor Version 5.00\n") << true << true;
 }
 
 void TestSettingsStore::openWithCreate()
 {
     QFETCH(QByteArray, initial);
     QFETCH(bool, exists);
+    QFETCH(bool, deferred);
 
     TestEnvironment env;
     // The store may live in a folder that does not exist yet.
@@ -336,8 +342,17 @@ void TestSettingsStore::openWithCreate()
     if (exists)
         env.writeFile(file, initial);
     SettingsStore store(file);
+    if (deferred)
+        store.deferKeyCreation();
     QCOMPARE(store.readProgramSetting("Top"), QString());
     QCOMPARE(store.readValue("ServerLogin", "DefaultServerID"), QString());
+    QCOMPARE(store.readProgramSetting("Width"), QString());
+    if (deferred) {
+        // Nothing is written until the keys are made, then all in one write.
+        QCOMPARE(QFileInfo::exists(file), exists);
+        QCOMPARE(TestEnvironment::readFile(file), initial);
+        store.createDeferredKeys();
+    }
     const QByteArray expected =
         regFile("[HKEY_CURRENT_USER\\Software\\Qorv\\QorvTest\\Jobwright]\r\n\r\n"
                 "[HKEY_CURRENT_USER\\Software\\Qorv\\QorvTest\\ServerLogin]\r\n\r\n");

@@ -1,6 +1,7 @@
 // One copy per user on the machine, started as a scheduler would: "--wait" waits for the
 // other copy instead of refusing; the lock is the same whatever runtime and temporary folders
-// the environment names; a runtime or lock folder planted by someone else is never used.
+// the environment names; a runtime or lock folder planted by someone else is never used. An
+// editor started with "--in-running" hands its files to the editor that runs.
 #include "JobSpec.h"
 #include "ProgramRunner.h"
 #include "RunWorld.h"
@@ -11,7 +12,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <csignal>
@@ -47,7 +50,77 @@ private Q_SLOTS:
     void oneLockWhateverTheEnvironment();
     void plantedFoldersAreNotUsed_data();
     void plantedFoldersAreNotUsed();
+    void handOverToRunningEditor_data();
+    void handOverToRunningEditor();
 };
+
+namespace {
+// An editor running for the user on a private Xvfb display (the editor refuses the offscreen
+// platform), with the world's settings, temporary folder and lock.
+class RunningEditor
+{
+public:
+    explicit RunningEditor(const World &w) : m_runner(w.runner)
+    {
+        m_display.start(QStringLiteral("Xvfb"),
+                        {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                         QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp")});
+        if (!m_display.waitForStarted() || !m_display.waitForReadyRead(20000))
+            return;
+        m_runner.unsetEnv(QStringLiteral("QT_QPA_PLATFORM"));
+        m_runner.setEnv(QStringLiteral("DISPLAY"),
+                        QLatin1Char(':') + QString::fromLatin1(m_display.readLine().trimmed()));
+        m_runner.prepare(m_editor, {});
+        m_editor.start();
+        m_editor.waitForStarted();
+        QDeadlineTimer deadline(30000);
+        while (!QFileInfo::exists(socketPath()) && !deadline.hasExpired() &&
+               m_editor.state() == QProcess::Running)
+            QThread::msleep(50);
+    }
+    ~RunningEditor()
+    {
+        if (m_editor.state() == QProcess::Running) {
+            m_editor.terminate();
+            m_editor.waitForFinished(10000);
+        }
+        m_display.terminate();
+        m_display.waitForFinished(10000);
+    }
+    static QString socketPath()
+    {
+        return SingleInstance::lockFolder() + QStringLiteral("/qorvprod.socket");
+    }
+    bool listening() const { return QFileInfo::exists(socketPath()); }
+    bool running() const { return m_editor.state() == QProcess::Running; }
+    // A start of the program on the same display, from that folder.
+    ProgramRun start(const QStringList &arguments, const QString &folder)
+    {
+        m_runner.setWorkingDirectory(folder);
+        return m_runner.run(arguments, 30000);
+    }
+
+private:
+    ProgramRunner m_runner;
+    QProcess m_display;
+    QProcess m_editor;
+};
+
+// The working copies of the jobs the running editor opened.
+QStringList workingCopies(const World &w)
+{
+    QStringList copies;
+    for (const QString &folder :
+         QDir(w.env.tempFolder()).entryList({QStringLiteral("qorvprod-*")}, QDir::Dirs))
+        for (const QString &name : QDir(w.env.tempFolder() + QLatin1Char('/') + folder)
+                                       .entryList({QStringLiteral("newfile*.qpj")}, QDir::Files))
+            copies.append(w.env.tempFolder() + QLatin1Char('/') + folder + QLatin1Char('/') + name);
+    copies.sort();
+    return copies;
+}
+} // namespace
 
 void TestInstance::waitForOtherCopy_data()
 {
@@ -238,6 +311,74 @@ void TestInstance::plantedFoldersAreNotUsed()
     }
     if (planted == QLatin1String("runtime"))
         QCOMPARE(w.tempLeftovers(), QStringList{QFileInfo(name).fileName()});
+}
+
+// starts: the command lines of later starts ("JOB" is the job's path, "weekly.qpj" is named
+// from the job's folder); junk: bytes some other program sends the editor first.
+void TestInstance::handOverToRunningEditor_data()
+{
+    QTest::addColumn<QList<QStringList>>("starts");
+    QTest::addColumn<QByteArray>("junk");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("opened");
+    using L = QStringList;
+
+    QTest::newRow("a job opens in the running editor")
+        << QList<L>{{"--in-running", "JOB"}} << QByteArray() << 0 << 1;
+    QTest::newRow("a name relative to the start's folder")
+        << QList<L>{{"weekly.qpj", "--IN-RUNNING"}} << QByteArray() << 0 << 1;
+    QTest::newRow("the same job twice: its window comes forward")
+        << QList<L>{{"--in-running", "JOB"}, {"--in-running", "JOB"}} << QByteArray() << 0 << 1;
+    QTest::newRow("no job: the editor comes forward")
+        << QList<L>{{"--in-running"}} << QByteArray() << 0 << 0;
+    QTest::newRow("after junk the editor still takes a job")
+        << QList<L>{{"--in-running", "JOB"}} << QByteArray("qorvprod-open 1\n1\n9999\n/x") << 0
+        << 1;
+    QTest::newRow("after a relative path the editor still takes a job")
+        << QList<L>{{"--in-running", "JOB"}} << QByteArray("qorvprod-open 1\n1\n3\nx.y") << 0 << 1;
+    QTest::newRow("a run is never handed over")
+        << QList<L>{{"-s", "--in-running", "JOB"}} << QByteArray() << 2 << 0;
+}
+
+// A second start with "--in-running" gives its files to the running editor and ends with 0;
+// the running editor opens each file once, and outlives whatever else reaches its socket.
+void TestInstance::handOverToRunningEditor()
+{
+    QFETCH(QList<QStringList>, starts);
+    QFETCH(QByteArray, junk);
+    QFETCH(int, exitCode);
+    QFETCH(int, opened);
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        QSKIP("needs Xvfb");
+    World w;
+    RunningEditor editor(w);
+    QVERIFY(editor.listening());
+    if (!junk.isEmpty()) {
+        QLocalSocket socket;
+        socket.connectToServer(RunningEditor::socketPath());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(junk);
+        QVERIFY(socket.waitForBytesWritten(5000));
+        // Refused: the editor closes the connection without an answer.
+        QVERIFY(socket.state() == QLocalSocket::UnconnectedState ||
+                socket.waitForDisconnected(10000));
+        QCOMPARE(socket.readAll(), QByteArray());
+    }
+    for (QStringList arguments : starts) {
+        arguments.replaceInStrings(QStringLiteral("JOB"), w.jobPath);
+        const ProgramRun run = editor.start(arguments, QFileInfo(w.jobPath).absolutePath());
+        QVERIFY2(!run.timedOut && !run.crashed, qPrintable(run.standardError));
+        QVERIFY2(run.exitCode == exitCode, qPrintable(run.standardError));
+        QCOMPARE(run.standardError.contains(AlreadyRunning), exitCode != 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(workingCopies(w).size(), opened, 10000);
+    // Nothing more comes later, and what opened is the job.
+    QTest::qWait(500);
+    const QStringList copies = workingCopies(w);
+    QCOMPARE(copies.size(), opened);
+    for (const QString &copy : copies)
+        QCOMPARE(TestEnvironment::readFile(copy), TestEnvironment::readFile(w.jobPath));
+    QVERIFY(editor.running());
 }
 
 QTEST_GUILESS_MAIN(TestInstance)

@@ -74,6 +74,7 @@ void TestUsage::answers_data()
                                       QStringLiteral("\n  -s "),
                                       QStringLiteral("\n  -x=server "),
                                       QStringLiteral("\n  --set @name=value "),
+                                      QStringLiteral("\n  --in-running "),
                                       QStringLiteral("\n  --check "),
                                       QStringLiteral("\n  2  the run could not start"),
                                       QStringLiteral("qorvprod.log"),

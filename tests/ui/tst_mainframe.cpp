@@ -28,6 +28,7 @@
 #include <QMenuBar>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -49,6 +50,9 @@ private Q_SLOTS:
     void shutdownAsksPerChangedJob();
     void savedPlacement_data();
     void savedPlacement();
+    void firstSizeHoldsAJobWindow();
+    void fitsTheScreen_data();
+    void fitsTheScreen();
     void disabledCutStillCuts();
     void editButtonsFollowTheFocusedBox();
     void aboutBoxFromBothHelpMenus_data();
@@ -364,6 +368,53 @@ void TestMainFrame::savedPlacement()
     QCOMPARE(m_frame->width(), applied ? Twips::toPixels(width) : before);
     QCOMPARE(m_frame->height(), Twips::toPixels(6000));
     QCOMPARE(m_frame->y(), Twips::toPixels(300));
+}
+
+// The untitled job's window lies whole inside the workspace of a frame of its first size,
+// and the workspace scrolls to windows that lie beyond it.
+void TestMainFrame::firstSizeHoldsAJobWindow()
+{
+    QCOMPARE(m_frame->size(), m_frame->firstSize());
+    m_frame->LoadFirstChild();
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+    QMdiSubWindow *sub = m_frame->mdiArea()->subWindowList().value(0);
+    QVERIFY(sub);
+    QVERIFY2(m_frame->mdiArea()->viewport()->rect().contains(sub->geometry()),
+             qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                            .arg(sub->width())
+                            .arg(sub->height())
+                            .arg(m_frame->mdiArea()->viewport()->width())
+                            .arg(m_frame->mdiArea()->viewport()->height())));
+    sub->move(m_frame->mdiArea()->viewport()->width() + 50, 0);
+    QTRY_VERIFY(m_frame->mdiArea()->horizontalScrollBar()->isVisible());
+}
+
+// available: the screen's free area in device-independent pixels, as 1280x1024 gives it at
+// 100, 150 and 200 per cent, and a larger screen.
+void TestMainFrame::fitsTheScreen_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("fitted");
+    QTest::newRow("100 %: as it is")
+        << QRect(20, 30, 640, 520) << QRect(0, 0, 1280, 1024) << QRect(20, 30, 640, 520);
+    QTest::newRow("150 %: moved up and left")
+        << QRect(400, 300, 640, 520) << QRect(0, 0, 853, 682) << QRect(209, 158, 640, 520);
+    QTest::newRow("200 %: shrunk to the free area")
+        << QRect(100, 100, 640, 520) << QRect(0, 0, 640, 512) << QRect(4, 24, 632, 484);
+    QTest::newRow("panel at the top of 2560x1600 at 200 %")
+        << QRect(0, 0, 640, 520) << QRect(0, 32, 1280, 768) << QRect(4, 56, 640, 520);
+    QTest::newRow("saved place on a screen now gone")
+        << QRect(3000, 2000, 640, 520) << QRect(0, 0, 1280, 1024) << QRect(636, 500, 640, 520);
+}
+
+void TestMainFrame::fitsTheScreen()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QRect, available);
+    QFETCH(QRect, fitted);
+    QCOMPARE(frmMDI::fitInto(frame, QMargins(4, 24, 4, 4), available), fitted);
 }
 
 void TestMainFrame::disabledCutStillCuts()

@@ -5,12 +5,14 @@
 #include "Platform.h"
 #include "StringTable.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMetaProperty>
 #include <QMouseEvent>
@@ -18,6 +20,8 @@
 #include <QScreen>
 #include <QWhatsThis>
 #include <QWidget>
+
+#include <cmath>
 
 namespace {
 constexpr int DesignSizeId = 158;
@@ -145,7 +149,24 @@ void FormSetup::LoadMenuCaption(QMenu *menu, int id)
 
 void FormSetup::ApplyLocaleFonts(QWidget *window)
 {
+    KeepFrameBorders(window);
     ApplyLocaleFonts(window, Platform::localeId());
+}
+
+void FormSetup::KeepFrameBorders(QWidget *window)
+{
+    if (!window)
+        return;
+    const qreal scale = window->devicePixelRatioF();
+    if (qFuzzyCompare(scale, std::round(scale)))
+        return;
+    for (QAbstractScrollArea *area : window->findChildren<QAbstractScrollArea *>()) {
+        if (area->frameShape() == QFrame::NoFrame || qobject_cast<QMdiArea *>(area) ||
+            !area->styleSheet().isEmpty())
+            continue;
+        area->setStyleSheet(QStringLiteral("%1 { border: 1px solid palette(dark); }")
+                                .arg(QLatin1String(area->metaObject()->className())));
+    }
 }
 
 void FormSetup::ApplyLocaleFonts(QWidget *window, int localeId)

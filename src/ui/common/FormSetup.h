@@ -26,6 +26,10 @@ QAction *AddMenuItem(QMenu *menu, const char *objectName, int id,
 // four East Asian locales; any other locale leaves the design fonts alone.
 void ApplyLocaleFonts(QWidget *window);
 void ApplyLocaleFonts(QWidget *window, int localeId);
+// At a fractional scale (150 per cent) the style's one-pixel frame of lists and text boxes
+// can fall between device pixels and vanish: their frames are drawn as solid borders then.
+// Part of the set-up every window runs with ApplyLocaleFonts(window).
+void KeepFrameBorders(QWidget *window);
 // Places the window in the middle of its screen.
 void CenterForm(QWidget *window);
 // Shows a help topic by number in the program's help window.

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
@@ -63,6 +64,13 @@ QAccessibleInterface *accessibleFactory(const QString &className, QObject *objec
 }
 } // namespace
 
+QPixmap PictureButton::png(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 PictureButton::PictureButton(const QString &name, const QPixmap &up, const QPixmap &down,
                              const QPixmap &disabled, QWidget *parent)
     : QWidget(parent), m_up(up), m_down(down), m_disabled(disabled)
@@ -74,7 +82,8 @@ PictureButton::PictureButton(const QString &name, const QPixmap &up, const QPixm
     Q_UNUSED(factoryInstalled);
     setObjectName(name);
     setMouseTracking(true);
-    setFixedSize(up.size());
+    // A picture drawn for a scale is as large as its device-independent size.
+    setFixedSize(up.deviceIndependentSize().toSize());
 }
 
 void PictureButton::setShown(Shown which)

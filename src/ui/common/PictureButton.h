@@ -17,6 +17,10 @@ public:
     PictureButton(const QString &name, const QPixmap &up, const QPixmap &down,
                   const QPixmap &disabled, QWidget *parent = nullptr);
 
+    // A PNG picture of the program's resources. Read by the built-in reader alone: a
+    // format search would load every image plug-in of the system at start-up.
+    static QPixmap png(const QString &path);
+
     void showUp();
     void showDown();
     void showDisabled();

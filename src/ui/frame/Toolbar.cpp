@@ -63,9 +63,8 @@ bool Toolbar::isEditButton(const QString &tag)
 void Toolbar::addButton(const QString &tag)
 {
     const auto picture = [&tag](const char *state) {
-        // Naming the format spares the search through every image format plug-in.
-        return QPixmap(QStringLiteral(":/pictures/cmd%1%2.png").arg(tag, QLatin1String(state)),
-                       "PNG");
+        return PictureButton::png(
+            QStringLiteral(":/pictures/cmd%1%2.png").arg(tag, QLatin1String(state)));
     };
     // Command buttons have no disabled state.
     auto *button = new PictureButton(QStringLiteral("cmd") + tag, picture("Up"), picture("Dn"),

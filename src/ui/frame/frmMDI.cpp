@@ -8,6 +8,7 @@
 #include "frmProject.h"
 #include "HelpWindow.h"
 #include "JobDocument.h"
+#include "JobWindowForm.h"
 #include "MessageReporter.h"
 #include "PictureButton.h"
 #include "SettingsStore.h"
@@ -17,12 +18,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStyleOption>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -52,7 +55,11 @@ frmMDI::frmMDI(OpenJobTable &documents, QWidget *parent)
     FormSetup::ApplyDesignFont(this);
     FormSetup::ApplyLocaleFonts(this);
     FormSetup::LoadFormCaption(this, 10);
-    resize(Twips::toPixels(9600), Twips::toPixels(7800));
+    // Job windows lying beyond the visible part of the workspace stay reachable.
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    resize(firstSize());
+    fitToScreen();
 
     m_services.flows = &m_flows;
     setRunOptionsSource({});
@@ -153,6 +160,59 @@ void frmMDI::applySavedPlacement()
         resize(Twips::toPixels(width), this->height());
     if (fits(height, area.height()))
         resize(this->width(), Twips::toPixels(height));
+    fitToScreen();
+}
+
+QSize frmMDI::firstSize() const
+{
+    const QSize designed(Twips::toPixels(9600), Twips::toPixels(7800));
+    QStyleOptionTitleBar title;
+    title.initFrom(this);
+    title.titleBarFlags = Qt::SubWindow;
+    title.titleBarState = 1;
+    const int titleHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, this);
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    // A job window, its frame, and a margin of one border's width around it in the workspace.
+    const QSize job(Twips::toPixels(JobWindowForm::ClientWidth) + 4 * border,
+                    Twips::toPixels(JobWindowForm::ClientHeight) + titleHeight + 4 * border);
+    const int above = menuBar()->sizeHint().height() + Picture1->height();
+    return designed.expandedTo(QSize(job.width(), job.height() + above));
+}
+
+QRect frmMDI::fitInto(const QRect &frame, const QMargins &decoration, const QRect &available)
+{
+    const QRect room = available.marginsRemoved(decoration);
+    if (room.isEmpty())
+        return frame;
+    QRect fitted(frame.topLeft(), frame.size().boundedTo(room.size()));
+    fitted.moveLeft(qBound(room.left(), fitted.left(), room.right() - fitted.width() + 1));
+    fitted.moveTop(qBound(room.top(), fitted.top(), room.bottom() - fitted.height() + 1));
+    return fitted;
+}
+
+void frmMDI::fitToScreen()
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // Before the window manager has framed the window its decoration is not known.
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins decoration(inner.left() - outer.left(), inner.top() - outer.top(),
+                              outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    const QRect fitted = fitInto(inner, decoration, screen->availableGeometry());
+    if (fitted != inner)
+        setGeometry(fitted);
+}
+
+void frmMDI::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_fittedOnShow) {
+        // Now the decoration is known: the title bar must not end up off the screen.
+        m_fittedOnShow = true;
+        QTimer::singleShot(0, this, &frmMDI::fitToScreen);
+    }
 }
 
 void frmMDI::setRunOptionsSource(std::function<RunOptions()> source)
@@ -211,6 +271,40 @@ frmProject *frmMDI::jobWindow(int jobNumber) const
     return nullptr;
 }
 
+bool frmMDI::activateJobWindowOf(const QString &path)
+{
+    const QFileInfo wanted(path);
+    for (frmProject *window : jobWindows()) {
+        const JobDocument *record = window->record();
+        if (!record || !record->inUse() || record->strRealFileName.isEmpty())
+            continue;
+        const QFileInfo shown(record->strRealFileName);
+        const bool same = wanted.canonicalFilePath().isEmpty()
+                              ? wanted.absoluteFilePath() == shown.absoluteFilePath()
+                              : wanted.canonicalFilePath() == shown.canonicalFilePath();
+        if (!same)
+            continue;
+        auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+        if (!sub)
+            continue;
+        if (sub->isMinimized())
+            sub->showNormal();
+        sub->show();
+        m_area->setActiveSubWindow(sub);
+        return true;
+    }
+    return false;
+}
+
+void frmMDI::bringForward()
+{
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
 void frmMDI::openWindow(int jobNumber, bool visible)
 {
     JobDocument *record = m_documents.record(jobNumber);
@@ -219,7 +313,7 @@ void frmMDI::openWindow(int jobNumber, bool visible)
     auto *window = new frmProject(record, m_services);
     QMdiSubWindow *sub = m_area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowIcon(QIcon(QStringLiteral(":/pictures/cmdNewUp.png")));
+    sub->setWindowIcon(QIcon(PictureButton::png(QStringLiteral(":/pictures/cmdNewUp.png"))));
     connect(window, &frmProject::unloaded, this, [this] {
         if (m_destroying)
             return;

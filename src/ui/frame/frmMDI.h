@@ -33,8 +33,18 @@ public:
     void setPublisherUrlLookup(std::function<QString()> lookup);
 
     // Applies the saved "Top", "Left", "Width" and "Height" (twips), each only when it is
-    // greater than 0 and smaller than the screen's height or width.
+    // greater than 0 and smaller than the screen's height or width; then the frame is fitted
+    // into the screen's free area.
     void applySavedPlacement();
+    // The size the frame starts with: the designed size, or more where a job window with its
+    // title bar, borders and margins needs more.
+    QSize firstSize() const;
+    // A frame of that geometry (window decoration given apart) moved and, where it must be,
+    // shrunk into the free area of the screen, so that no part of it is out of reach at any
+    // scale.
+    static QRect fitInto(const QRect &frame, const QMargins &decoration, const QRect &available);
+    // Fits the frame into the free area of its screen.
+    void fitToScreen();
     // Makes the untitled first job "QORVJob1" with its window.
     void LoadFirstChild();
 
@@ -45,6 +55,11 @@ public:
     frmProject *activeJobWindow() const;
     frmProject *jobWindow(int jobNumber) const;
     QList<frmProject *> jobWindows() const;
+    // Makes the window of the open job of that file the active one; false when no job
+    // window shows the file.
+    bool activateJobWindowOf(const QString &path);
+    // Shows the frame restored and above the other windows, as when a file is handed to it.
+    void bringForward();
 
     // JobWindowHost
     void openWindow(int jobNumber, bool visible) override;
@@ -62,6 +77,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -85,5 +101,6 @@ private:
     bool m_running = false;
     bool m_destroying = false;
     bool m_noticeOpen = false;
+    bool m_fittedOnShow = false;
     int m_busyDepth = 0;
 };

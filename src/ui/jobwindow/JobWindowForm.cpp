@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 
+#include <array>
+
 namespace {
 // A frame that draws its caption on its etched line, as the layout expects: the controls
 // placed inside it sit below the caption instead of under a title bar.
@@ -54,6 +56,47 @@ QString spokenCaption(QString caption)
     if (caption.endsWith(QLatin1Char(':')))
         caption.chop(1);
     return caption.trimmed();
+}
+
+enum class ArrowState
+{
+    Up,
+    Down,
+    Disabled
+};
+
+// A reorder button's picture, drawn for the screen's scale so that it stays sharp at 150 and
+// 200 per cent: a raised (or, pressed, sunken) grey button of 16 x 17 with a triangle.
+QPixmap arrowPicture(bool pointsUp, ArrowState state, qreal scale)
+{
+    const QSize size(16, 17);
+    QPixmap pixmap(size * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(QColor(192, 192, 192));
+    QPainter painter(&pixmap);
+    const QColor shadow(128, 128, 128);
+    if (state == ArrowState::Down) {
+        painter.fillRect(QRectF(0, 0, 16, 1), Qt::black);
+        painter.fillRect(QRectF(0, 0, 1, 17), Qt::black);
+        painter.fillRect(QRectF(1, 1, 15, 1), shadow);
+        painter.fillRect(QRectF(1, 1, 1, 16), shadow);
+    } else {
+        painter.fillRect(QRectF(0, 16, 16, 1), Qt::black);
+        painter.fillRect(QRectF(15, 0, 1, 17), Qt::black);
+        painter.fillRect(QRectF(1, 15, 14, 1), shadow);
+        painter.fillRect(QRectF(14, 1, 1, 15), shadow);
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const qreal shift = state == ArrowState::Down ? 1 : 0;
+    const qreal tip = pointsUp ? 5 : 11;
+    const qreal base = pointsUp ? 10 : 6;
+    const QPolygonF triangle({QPointF(3 + shift, base + shift), QPointF(13 + shift, base + shift),
+                              QPointF(8 + shift, tip + shift)});
+    // A disabled button shows its triangle greyed out.
+    painter.setBrush(state == ArrowState::Disabled ? shadow : QColor(Qt::black));
+    painter.drawPolygon(triangle);
+    return pixmap;
 }
 } // namespace
 
@@ -98,14 +141,17 @@ JobWindowForm::JobWindowForm(QWidget *window) : m_window(window)
     cmdExport = place(new QPushButton(w), "cmdExport", 4620, 5460, 1512, 372);
     cmdSubstitute = place(new QPushButton(w), "cmdSubstitute", 6240, 5460, 1512, 372);
 
-    const auto picture = [](const char *name) {
-        return QPixmap(QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)), "PNG");
+    const qreal scale = w->devicePixelRatioF();
+    const auto pictures = [scale](bool up) {
+        return std::array{arrowPicture(up, ArrowState::Up, scale),
+                          arrowPicture(up, ArrowState::Down, scale),
+                          arrowPicture(up, ArrowState::Disabled, scale)};
     };
-    cmdUp = new PictureButton(QStringLiteral("cmdUp"), picture("cmdUpUp"), picture("cmdUpDn"),
-                              picture("cmdUpDis"), w);
+    const auto up = pictures(true);
+    const auto down = pictures(false);
+    cmdUp = new PictureButton(QStringLiteral("cmdUp"), up[0], up[1], up[2], w);
     cmdUp->move(Twips::toPixels(7500), Twips::toPixels(600));
-    cmdDown = new PictureButton(QStringLiteral("cmdDown"), picture("cmdDownUp"),
-                                picture("cmdDownDn"), picture("cmdDownDis"), w);
+    cmdDown = new PictureButton(QStringLiteral("cmdDown"), down[0], down[1], down[2], w);
     cmdDown->move(Twips::toPixels(7500), Twips::toPixels(960));
     // The reorder buttons follow the list in the tab order.
     for (PictureButton *button : {cmdUp, cmdDown})
