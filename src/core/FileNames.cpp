@@ -20,39 +20,13 @@ bool isEscape(QChar c)
     return c.unicode() >= FirstEscape && c.unicode() <= LastEscape;
 }
 
-// Length of the well-formed UTF-8 sequence at p whose lead byte is 0x80 or above, or 0.
-// A sequence of an escape code point counts as not well-formed, so its bytes are escaped
-// one by one and come back as the same bytes.
+// Length of the well-formed UTF-8 sequence at p, or 0. A sequence of an escape code point
+// counts as not well-formed, so its bytes are escaped one by one and come back as the same bytes.
 int sequenceLength(const unsigned char *p, const unsigned char *end)
 {
-    const unsigned char c = *p;
-    int extra;
-    unsigned char low = 0x80, high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        extra = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        extra = 2;
-        if (c == 0xE0)
-            low = 0xA0;
-        else if (c == 0xED)
-            high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        extra = 3;
-        if (c == 0xF0)
-            low = 0x90;
-        else if (c == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (end - p <= extra || p[1] < low || p[1] > high)
-        return 0;
-    if (c == 0xEF && (p[1] == 0x9E || p[1] == 0x9F))
+    if (p[0] == 0xEF && end - p > 1 && (p[1] == 0x9E || p[1] == 0x9F))
         return 0; // U+F780 to U+F7FF
-    for (int i = 2; i <= extra; ++i)
-        if (p[i] < 0x80 || p[i] > 0xBF)
-            return 0;
-    return extra + 1;
+    return TextDecoding::utf8SequenceLength(p, end);
 }
 
 struct Held

@@ -13,17 +13,7 @@ constexpr char16_t cp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 } // namespace
 
-namespace {
-constexpr quint64 highBits = 0x8080808080808080ULL;
-
-bool hasZeroByte(quint64 word)
-{
-    return ((word - 0x0101010101010101ULL) & ~word & highBits) != 0;
-}
-
-// Checks the multi-byte sequence at p (its lead byte is 0x80 or above); returns its length,
-// or 0 when it is not well-formed UTF-8.
-int sequenceLength(const unsigned char *p, const unsigned char *end)
+int TextDecoding::utf8SequenceLength(const unsigned char *p, const unsigned char *end)
 {
     const unsigned char c = *p;
     int extra;
@@ -52,6 +42,14 @@ int sequenceLength(const unsigned char *p, const unsigned char *end)
             return 0;
     return extra + 1;
 }
+
+namespace {
+constexpr quint64 highBits = 0x8080808080808080ULL;
+
+bool hasZeroByte(quint64 word)
+{
+    return ((word - 0x0101010101010101ULL) & ~word & highBits) != 0;
+}
 } // namespace
 
 bool TextDecoding::isValidUtf8(QByteArrayView bytes)
@@ -72,7 +70,7 @@ bool TextDecoding::isValidUtf8(QByteArrayView bytes)
             ++p;
             continue;
         }
-        const int length = sequenceLength(p, end);
+        const int length = utf8SequenceLength(p, end);
         if (length == 0)
             return false;
         p += length;
@@ -117,7 +115,7 @@ bool TextDecoding::isUtf8WithCrLf(QByteArrayView bytes)
             ++p;
             continue;
         }
-        const int length = sequenceLength(p, end);
+        const int length = utf8SequenceLength(p, end);
         if (length == 0)
             return false;
         p += length;

@@ -9,6 +9,9 @@ class TextDecoding
 {
 public:
     static bool isValidUtf8(QByteArrayView bytes);
+    // Length of the well-formed UTF-8 sequence at p, whose lead byte is 0x80 or above, or 0
+    // when it is not well-formed (overlong, a surrogate, above U+10FFFF, cut short by end).
+    static int utf8SequenceLength(const unsigned char *p, const unsigned char *end);
     // Valid UTF-8 whose every line end is CR LF (no CR or LF alone): such text can be copied
     // into a file of this program's own form unchanged.
     static bool isUtf8WithCrLf(QByteArrayView bytes);
