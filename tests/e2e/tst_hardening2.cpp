@@ -86,17 +86,7 @@ public:
         runner.prepare(process, arguments);
         if (inChild)
             process.setChildProcessModifier(inChild);
-        process.start();
-        ProgramRun run;
-        if (!process.waitForStarted())
-            return run;
-        run.timedOut = !process.waitForFinished(60000);
-        if (run.timedOut)
-            process.kill();
-        run.crashed = process.exitStatus() == QProcess::CrashExit;
-        run.exitCode = process.exitCode();
-        run.standardError = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return ProgramRunner::startAndCollect(process);
     }
 
     QStringList arguments;
@@ -461,16 +451,7 @@ ProgramRun runWithRawName(const RunWorld &w, const QString &jobPath)
                           QStringLiteral("exec \"$0\" -s \"$(printf '%b' \"$1\")\""),
                           process.program(), QString::fromLatin1(escaped)});
     process.setProgram(QStringLiteral("/bin/sh"));
-    process.start();
-    ProgramRun run;
-    if (!process.waitForStarted())
-        return run;
-    run.timedOut = !process.waitForFinished(60000);
-    if (run.timedOut)
-        process.kill();
-    run.exitCode = process.exitCode();
-    run.standardError = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return ProgramRunner::startAndCollect(process);
 }
 } // namespace
 

@@ -39,9 +39,14 @@ void ProgramRunner::prepare(QProcess &process, const QStringList &arguments) con
 
 ProgramRun ProgramRunner::run(const QStringList &arguments, int timeoutMs) const
 {
-    ProgramRun result;
     QProcess process;
     prepare(process, arguments);
+    return startAndCollect(process, timeoutMs);
+}
+
+ProgramRun ProgramRunner::startAndCollect(QProcess &process, int timeoutMs)
+{
+    ProgramRun result;
     process.start();
     if (!process.waitForStarted(10000)) {
         result.standardError = process.errorString();

@@ -35,6 +35,8 @@ public:
     ProgramRun run(const QStringList &arguments, int timeoutMs = 60000) const;
     // Sets a process up as run() does, for a test that acts while the program runs.
     void prepare(QProcess &process, const QStringList &arguments) const;
+    // Starts a process that is set up and collects what it left, as run() does.
+    static ProgramRun startAndCollect(QProcess &process, int timeoutMs = 60000);
 
 private:
     QString m_path;
