@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "FileNames.h"
+#include "MarkupText.h"
 #include "RtfWriter.h"
 
 #include <QFile>
@@ -15,33 +16,7 @@ namespace {
 
 QString xmlEscaped(const QString &text)
 {
-    QString out;
-    out.reserve(text.size() + text.size() / 8);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\r':
-            break;
-        default:
-            // Control characters are not allowed in XML 1.0.
-            if (c.unicode() < 0x20 && c != u'\n' && c != u'\t')
-                out += QLatin1Char(' ');
-            else
-                out += c;
-        }
-    }
-    return out;
+    return MarkupText::escaped(text, MarkupText::Lines::Kept);
 }
 
 } // namespace

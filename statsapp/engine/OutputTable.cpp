@@ -1,5 +1,7 @@
 #include "OutputTable.h"
 
+#include "MarkupText.h"
+
 #include <QJsonArray>
 
 #include <cmath>
@@ -8,27 +10,7 @@ namespace {
 
 QString escaped(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        default:
-            out += c.unicode() < 0x20 ? QChar(u' ') : c;
-        }
-    }
-    return out;
+    return MarkupText::escaped(text, MarkupText::Lines::AsBlanks);
 }
 
 QJsonArray stringArray(const QStringList &list)

@@ -1,6 +1,7 @@
 #include "PresentationWriter.h"
 
 #include "ChartExporter.h"
+#include "MarkupText.h"
 #include "OutputDocument.h"
 
 #include <zip.h>
@@ -27,36 +28,10 @@ constexpr qint64 BodyTop = 1371600;
 constexpr qint64 RowHeight = 320040;
 constexpr qint64 EmuPerPixel = 9525; // at 96 dpi
 
-// Text for an XML element: escaped, control characters other than tab and line feed dropped.
+// Text for an XML element, as UTF-8.
 QByteArray xmlText(const QString &text)
 {
-    QByteArray out;
-    const QByteArray utf8 = text.toUtf8();
-    out.reserve(utf8.size());
-    for (const char c : utf8) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\r':
-            break;
-        default:
-            if (quint8(c) < 0x20 && c != '\n' && c != '\t')
-                out += ' ';
-            else
-                out += c;
-        }
-    }
-    return out;
+    return MarkupText::escaped(text, MarkupText::Lines::Kept).toUtf8();
 }
 
 QByteArray relationships(const QList<std::pair<QByteArray, QByteArray>> &typeAndTarget)
