@@ -7,7 +7,8 @@
 class MarkupText
 {
 public:
-    enum class Lines {
+    enum class Lines
+    {
         AsBlanks, // every control character, line breaks too, becomes a blank (one-line cells)
         Kept,     // line feed and tab stay, carriage return goes, other controls become blanks
     };
